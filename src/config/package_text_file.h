@@ -1,0 +1,18 @@
+// The package text file Tolvane.dat: numbered 70-byte line slots.
+#pragma once
+
+#include <string>
+
+#include "control/program_state.h"
+
+namespace vigilor {
+
+inline constexpr int PackageTextChannel = 10;
+
+// Reloads the options and opens the text file on channel 10; ends the program when it is
+// missing.
+void OpenTextFile(ProgramState& state);
+// The text of line slot L, trailing blanks removed.
+std::string ReadPackageText(ProgramState& state, float line);
+
+}  // namespace vigilor

@@ -1,0 +1,20 @@
+// The command tail: one wait command with a node number and a maximum wait.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vigilor {
+
+enum class WaitCommand { None, WaitDown, WaitUp };
+
+struct ParsedCommand {
+  WaitCommand command = WaitCommand::None;
+  std::int16_t nodeNumber = 0;
+  float maxTimeToWait = 0;
+};
+
+// Parses the upper-cased command text (CommandTail).
+ParsedCommand ParseCommandText(std::string_view commandText);
+
+}  // namespace vigilor

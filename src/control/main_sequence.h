@@ -1,0 +1,21 @@
+// The program's spine: start-up, the main sequence, and the hand-over to a wait or the usage
+// screen. Every path ends the program with an exit code.
+#pragma once
+
+#include <optional>
+
+#include "control/program_state.h"
+
+namespace vigilor {
+
+struct RunOutcome {
+  int exitCode = 0;
+  std::optional<int> unhandledError;  // a run-time error that no handler took
+};
+
+// Runs the whole program on the given state and returns how it ended.
+RunOutcome RunProgram(ProgramState& state);
+
+[[noreturn]] void MainSequence(ProgramState& state);
+
+}  // namespace vigilor

@@ -1,0 +1,14 @@
+// The usage screen shown for anything but a valid wait command, and the timed key prompt.
+#pragma once
+
+#include "control/program_state.h"
+
+namespace vigilor {
+
+// Shows the usage window and ends the program with exit code 5.
+[[noreturn]] void ShowUsage(ProgramState& state);
+// "Press a key to continue" on row 25: returns on a key, a mouse-button change, or after five
+// passes of 9 x 2 ticks.
+void PressKeyPrompt(ProgramState& state);
+
+}  // namespace vigilor

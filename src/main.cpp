@@ -1,0 +1,25 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "control/main_sequence.h"
+#include "platform/posix/posix_host.h"
+#include "platform/run_time_error.h"
+
+int main(int argc, char** argv) {
+  using namespace vigilor;
+  RunOutcome outcome;
+  {
+    PosixHost host;
+    RunTimeServices services(host, Environment::FromProcess(),
+                             std::vector<std::string>(argv + 1, argv + argc));
+    host.AttachScreen(services.screen);
+    ProgramState state(services);
+    outcome = RunProgram(state);
+    host.Finish();
+  }
+  if (outcome.unhandledError) {
+    std::fprintf(stderr, "vigilor: %s\n", RunTimeError(*outcome.unhandledError).what());
+  }
+  return outcome.exitCode;
+}

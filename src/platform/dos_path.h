@@ -1,0 +1,23 @@
+// DOS file names turned into host paths: drive letters through TOLVANE_DRIVES, both slashes as
+// separators, and every component matched against the directory without regard to case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace vigilor {
+
+enum class PathOutcome { Mapped, UnmappedDrive };
+
+struct HostPath {
+  PathOutcome outcome = PathOutcome::Mapped;
+  std::string path;  // valid when outcome is Mapped
+};
+
+// Resolves dosPath against the file system as it is now. Components that match no entry keep
+// the name as built, so a new file is created under it.
+HostPath ToHostPath(std::string_view dosPath, const Environment& environment);
+
+}  // namespace vigilor

@@ -1,0 +1,29 @@
+// The process environment as an ordered list of NAME=value strings, and the command tail.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vigilor {
+
+class Environment {
+ public:
+  explicit Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {}
+  // From the process's own environment block.
+  static Environment FromProcess();
+
+  // The n-th string (n >= 1) in the form NAME=value; empty after the last one.
+  std::string EnvironmentEntry(int n) const;
+  // The value of the variable whose name matches exactly, case included; empty when absent.
+  // Error 5 for an empty name or one that holds a blank or "=".
+  std::string EnvironmentValue(std::string_view name) const;
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+// The arguments joined by single blanks, leading blanks skipped, a-z turned into A-Z.
+std::string CommandTail(const std::vector<std::string>& arguments);
+
+}  // namespace vigilor

@@ -1,0 +1,77 @@
+// Files on numbered channels 1-255, with the PC's open modes, record and byte positions, and
+// the DOS sharing modes kept on the host (see sharing.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace vigilor {
+
+// Mode word of OpenFile: mode in the low byte, access (low nibble) and sharing (high nibble)
+// in the high byte.
+namespace FileModes {
+inline constexpr std::uint16_t Input = 0x01;
+inline constexpr std::uint16_t Output = 0x02;
+inline constexpr std::uint16_t Random = 0x04;
+inline constexpr std::uint16_t Append = 0x08;
+inline constexpr std::uint16_t Binary = 0x20;
+
+inline constexpr std::uint16_t AppendReadWriteShared = 0x4308;
+inline constexpr std::uint16_t AppendWriteShared = 0x4208;
+inline constexpr std::uint16_t BinaryReadShared = 0x4120;
+inline constexpr std::uint16_t BinaryReadWriteShared = 0x4320;
+inline constexpr std::uint16_t RandomReadShared = 0x4104;
+inline constexpr std::uint16_t RandomReadWriteShared = 0x4304;
+inline constexpr std::uint16_t InputCompatibility = 0x0001;
+}  // namespace FileModes
+
+inline constexpr int MaxChannel = 255;
+
+struct OpenChannel;  // host-specific
+
+class FileChannels {
+ public:
+  explicit FileChannels(const Environment& environment);
+  ~FileChannels();
+  FileChannels(const FileChannels&) = delete;
+  FileChannels& operator=(const FileChannels&) = delete;
+
+  // recordLength is used in random mode (0 means the default of 128).
+  void OpenFile(std::string_view name, int channel, int recordLength, std::uint16_t modeWord);
+  void CloseFile(int channel);
+  void CloseAllFiles();
+  bool IsOpen(int channel) const;
+
+  // Random mode: the record at position (or the next one), length = the record length.
+  // Binary mode: length bytes at the byte position (or the current one). Missing bytes past
+  // the end of the file are zero.
+  std::string ReadRecord(int channel, std::optional<std::int32_t> position, int length);
+  void SeekFile(int channel, std::int32_t position);
+  std::int32_t FileLength(int channel);
+  std::int32_t FilePosition(int channel);
+  std::string ReadTextLine(int channel);
+  void WriteTextLine(int channel, std::string_view text);
+
+ private:
+  OpenChannel& Channel(int channel);
+
+  const Environment& environment_;
+  std::array<std::unique_ptr<OpenChannel>, MaxChannel + 1> channels_;
+};
+
+// True when the file can be opened for reading now under deny-none sharing; never raises.
+bool CanOpenForReading(std::string_view name, const Environment& environment);
+
+// True when the host keeps the sharing convention on the file system of this (existing,
+// readable) file: open file description locks work there and are seen by a second open.
+bool ShareInstalled(std::string_view name, const Environment& environment);
+// No network shell on this host.
+inline bool NetWareShellPresent() { return false; }
+
+}  // namespace vigilor

@@ -1,0 +1,30 @@
+// Text and file helpers used everywhere: trimming, centring, field splitting, bit tests and the
+// file-exists test.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/environment.h"
+
+namespace vigilor {
+
+// Without blanks, tabs and NULs at either end.
+std::string TrimText(std::string_view text);
+// Centred in 80 columns; the argument is replaced by its trimmed form.
+std::string CentreText(std::string& text);
+// Centred in width columns ((w - n) div 2 blanks on the left, the rest on the right), not cut
+// when longer; the argument is replaced by its trimmed form.
+std::string CentreInWidth(std::string& text, int width);
+// Fills fields in order with the fields of text at any of the separator characters; runs of
+// separators collapse. Fields after the first empty one keep their contents.
+void SplitFields(std::string_view text, std::string_view separators, std::span<std::string> fields);
+// Takes the next field off the front of remaining.
+void NextField(std::string& remaining, std::string_view separators, std::string& field);
+// 1 when bit n (1 = the most significant bit of byte 1) is set, else 0; error 5 past the end.
+int TestBit(std::string_view bits, int n);
+// True when the file can be opened for reading now; never raises.
+bool FileExists(std::string_view name, const Environment& environment);
+
+}  // namespace vigilor

@@ -1,0 +1,43 @@
+// Renders the cell buffer as text rows (CP437 bytes as they stand) for screen comparisons.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/screen_buffer.h"
+
+namespace vigilor::testing {
+
+// Row r (1-25) as 80 characters.
+inline std::string RowText(const ScreenBuffer& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    text += static_cast<char>(screen.At(row, column).character);
+  }
+  return text;
+}
+
+// Columns first..last of a row.
+inline std::string CellsText(const ScreenBuffer& screen, int row, int first, int last) {
+  return RowText(screen, row).substr(first - 1, last - first + 1);
+}
+
+// The attributes of a row as two hex digits a cell, for checks of colour.
+inline std::string RowAttributes(const ScreenBuffer& screen, int row) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (int column = 1; column <= ScreenColumns; ++column) {
+    const auto attribute = screen.At(row, column).attribute;
+    text += digits[attribute >> 4];
+    text += digits[attribute & 0x0F];
+  }
+  return text;
+}
+
+inline std::vector<std::string> ScreenRowsText(const ScreenBuffer& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= ScreenRows; ++row) rows.push_back(RowText(screen, row));
+  return rows;
+}
+
+}  // namespace vigilor::testing
