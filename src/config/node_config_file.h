@@ -11,6 +11,8 @@ namespace vigilor {
 std::int32_t ConfiguredNodeCount(std::int32_t fileLength);
 // The node-configuration half of the configuration check: exit code 10 without a record.
 void CheckNodeConfiguration(ProgramState& state);
+// The "not configured" report on a cleared screen; ends the program with exit code 10.
+[[noreturn]] void EndNotConfigured(ProgramState& state);
 // The message window for a node configuration file without records; returns after the prompt.
 void ConfigMissingWindow(ProgramState& state);
 

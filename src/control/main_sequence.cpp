@@ -1,6 +1,20 @@
 #include "control/main_sequence.h"
 
+#include <string>
+
+#include "config/options_file.h"
+#include "config/package_text_file.h"
+#include "control/command_line.h"
+#include "control/usage_screen.h"
+#include "nodewait/node_wait.h"
+#include "platform/files.h"
+
 namespace vigilor {
+
+namespace {
+constexpr std::int16_t MainSequenceLocation = 66;
+constexpr int OptionsChannel = 2;
+}  // namespace
 
 RunOutcome RunProgram(ProgramState& state) {
   try {
@@ -16,13 +30,56 @@ RunOutcome RunProgram(ProgramState& state) {
   }
 }
 
-void MainSequence(ProgramState& state) {
-  state.errors.LocationCode = 66;
-  InstallErrorHandler(state, ErrorUnit::StartUp);
-  state.services.console.SetColours(15, 0);
-  state.services.console.ClearScreen();
-  state.services.console.WriteLine("Initalizing...");
+void CheckFileSharing(ProgramState& state, bool shareInstalled, bool netWareShellPresent) {
+  if (shareInstalled || netWareShellPresent || state.NoShareFlag) return;
+  Console& console = state.services.console;
+  console.SetColours(15, 0);
+  console.ClearScreen();
+  state.services.files.CloseAllFiles();
+  GuardedStep(state, [&] { state.services.sound.PlayTone(1000, 1); });
+  console.WriteLine("DOS Share / Novell not detected.  See Tolvane.doc for information.");
+  // The run did not wait, so it must not end as a success would.
   state.services.ExitProgram(5);
+}
+
+void MainSequence(ProgramState& state) {
+  state.errors.LocationCode = MainSequenceLocation;
+  InstallErrorHandler(state, ErrorUnit::StartUp);
+  LoadOptions(state);
+  OpenTextFile(state);
+
+  Console& console = state.services.console;
+  console.SetScreenRows(25);
+  console.SetColours(0, 0);
+  console.ClearScreen();
+  console.MoveCursor(1, 1);
+  console.SetColours(15, 0);
+  console.WriteLine("Initalizing...");
+
+  CheckFileSharing(state,
+                   ShareInstalled(state.PackageDir + "Tolvane.dat", state.services.environment),
+                   NetWareShellPresent());
+
+  state.mouse.ResetMouse();
+  state.windows.InitWindows();
+  const std::string commandText = state.services.CommandTail();
+  if (commandText.empty()) {
+    state.mouse.ShowMousePointer();
+  } else {
+    console.SetColours(15, 0);
+    console.ClearScreen();
+  }
+
+  CheckConfiguration(state);
+  state.services.files.CloseFile(OptionsChannel);
+
+  const ParsedCommand parsed = ParseCommandText(commandText);
+  state.NodeNumber = parsed.nodeNumber;
+  state.MaxTimeToWait = parsed.maxTimeToWait;
+  if (parsed.command == WaitCommand::WaitDown) WaitForNodeDown(state, state.MaxTimeToWait);
+  if (parsed.command == WaitCommand::WaitUp) WaitForNodeUp(state, state.MaxTimeToWait);
+  state.windows.InitWindows();
+  ShowUsage(state);
 }
 
 }  // namespace vigilor

@@ -18,4 +18,8 @@ RunOutcome RunProgram(ProgramState& state);
 
 [[noreturn]] void MainSequence(ProgramState& state);
 
+// Ends the program with the file-sharing message (exit code 5) unless file sharing or a
+// network shell is present or the TOLVANE variable waives the test with "NS".
+void CheckFileSharing(ProgramState& state, bool shareInstalled, bool netWareShellPresent);
+
 }  // namespace vigilor

@@ -1,14 +1,149 @@
 #include "nodewait/node_wait.h"
 
+#include <cmath>
+#include <string>
+
+#include "config/node_config_file.h"
+#include "config/options_file.h"
+#include "control/usage_screen.h"
+#include "errors/error_handler.h"
+#include "platform/conversions.h"
+#include "util/text_helpers.h"
+
 namespace vigilor {
 
-// Placeholder until the wait engine lands: a wait ends as the usage screen does.
-void WaitForNodeDown(ProgramState& state, float /*maxTimeToWait*/) {
-  state.services.ExitProgram(5);
+namespace {
+
+constexpr int StepTicks = 16;
+constexpr int PauseSteps = 10;
+constexpr float ProbeCycle = 15;
+constexpr int ConsoleRow = 25;
+constexpr int EndingRow = 23;
+constexpr std::int16_t NodeConfigFileCode = 4;
+constexpr std::int16_t WaitUpLocation = 9;
+
+bool InWantedState(const NodeStatus& status, WaitDirection direction) {
+  const bool down = status.active == 0 || status.eventFlag;
+  return direction == WaitDirection::Down ? down : !down;
 }
 
-void WaitForNodeUp(ProgramState& state, float /*maxTimeToWait*/) {
-  state.services.ExitProgram(5);
+NodeStatus ReadAndShowStatus(ProgramState& state, const NodeWatch& watch) {
+  NodeStatus status = ReadNodeStatus(state, watch);
+  ShowNodeStatus(state, status.text);
+  return status;
+}
+
+void WriteConsoleRow(ProgramState& state, std::string text) {
+  auto& console = state.services.console;
+  console.MoveCursor(ConsoleRow, 1);
+  console.SetColours(15, 1);
+  console.WriteText(CentreText(text));
+}
+
+// Ten more steps with the countdown on row 25, then a second look. The keyboard is left alone:
+// a key pressed now is taken by the next display step.
+bool ConfirmedAfterPause(ProgramState& state, const NodeWatch& watch, WaitDirection direction) {
+  for (int remaining = PauseSteps; remaining >= 1; --remaining) {
+    WriteConsoleRow(state, "Pausing for" + NumberText(remaining) +
+                               " seconds.  Making sure Node is not cycling.");
+    state.services.clock.WaitTicks(StepTicks);
+  }
+  const NodeStatus status = ReadAndShowStatus(state, watch);
+  WriteConsoleRow(state, std::string(ScreenColumns, ' '));
+  return InWantedState(status, direction);
+}
+
+[[noreturn]] void EndWait(ProgramState& state, std::string text, LineEnd lineEnd, int exitCode) {
+  auto& console = state.services.console;
+  state.services.files.CloseAllFiles();
+  console.SetColours(15, 0);
+  console.MoveCursor(ConsoleRow, 1);
+  console.WriteText(std::string(ScreenColumns, ' '));
+  console.MoveCursor(EndingRow, 1);
+  const std::string line = CentreText(text);
+  if (lineEnd == LineEnd::Yes) {
+    console.WriteLine(line);
+  } else {
+    console.WriteText(line);
+  }
+  state.services.ExitProgram(exitCode);
+}
+
+[[noreturn]] void WaitForNode(ProgramState& state, float maxTimeToWait, WaitDirection direction) {
+  const NodeWatch watch = PrepareNodeWait(state, state.NodeNumber, maxTimeToWait);
+  ShowWaitingScreen(state, direction);
+  WatchNode(state, watch, maxTimeToWait, direction);
+}
+
+}  // namespace
+
+NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeToWait) {
+  auto& files = state.services.files;
+  InstallErrorHandler(state, ErrorUnit::Wait);
+  LoadOptions(state);
+  files.CloseAllFiles();
+  state.errors.FileCode = NodeConfigFileCode;
+
+  const std::string configName = state.PackageDir + "Tolvane.cfg";
+  if (!FileExists(configName, state.services.environment)) ReportMissingFile(state, configName);
+  GuardedStep(state, [&] {
+    files.OpenFile(configName, NodeConfigChannel, NodeConfigRecordLength,
+                   FileModes::RandomReadWriteShared);
+  });
+  const std::int32_t length =
+      GuardedStep(state, [&] { return files.FileLength(NodeConfigChannel); });
+  // Emptied since the start-up check: the package is no longer configured.
+  if (length < NodeConfigRecordLength) {
+    ConfigMissingWindow(state);
+    state.services.ExitProgram(10);
+  }
+  if (node < 1 || node > ConfiguredNodeCount(length)) ShowUsage(state);
+  if (!(maxTimeToWait >= 0 && maxTimeToWait <= HighestMaxTimeToWait)) ShowUsage(state);
+
+  state.nodeConfig.Assign(GuardedStep(
+      state, [&] { return files.ReadRecord(NodeConfigChannel, node, NodeConfigRecordLength); }));
+  GuardedStep(state, [&] { files.CloseFile(NodeConfigChannel); });
+
+  const std::string statusName = FindNodeStatusFile(state, state.nodeConfig.NodeDir());
+  return OpenNodeStatusFile(state, statusName, node);
+}
+
+void WatchNode(ProgramState& state, const NodeWatch& watch, float maxTimeToWait,
+               WaitDirection direction) {
+  float waitCounter = 1;
+  float cycleCounter = 1;
+  for (;;) {
+    waitCounter += 1;
+    while (std::fmod(cycleCounter, ProbeCycle) != 0) {
+      ReadAndShowStatus(state, watch);
+      const std::string key = state.services.PollKey();
+      ShowWaitCounters(state, waitCounter, maxTimeToWait);
+      state.services.clock.WaitTicks(StepTicks);
+      if (!key.empty()) EndWait(state, "User Abort", LineEnd::Yes, 15);
+      if (!(maxTimeToWait > waitCounter)) break;
+      waitCounter += 1;
+      cycleCounter += 1;
+    }
+
+    cycleCounter = 1;
+    if (InWantedState(ReadAndShowStatus(state, watch), direction) &&
+        ConfirmedAfterPause(state, watch, direction)) {
+      const std::string success = direction == WaitDirection::Down ? " is down." : " is up.";
+      EndWait(state, "Node" + NumberText(watch.node) + success, LineEnd::No, 0);
+    }
+    if (!(maxTimeToWait > waitCounter)) {
+      EndWait(state, "Max time limit reached.  Aborting wait.", LineEnd::No, 10);
+    }
+  }
+}
+
+void WaitForNodeDown(ProgramState& state, float maxTimeToWait) {
+  WaitForNode(state, maxTimeToWait, WaitDirection::Down);
+}
+
+void WaitForNodeUp(ProgramState& state, float maxTimeToWait) {
+  state.errors.LocationCode = WaitUpLocation;
+  WaitForNode(state, maxTimeToWait, WaitDirection::Up);
 }
 
 }  // namespace vigilor

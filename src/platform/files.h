@@ -1,5 +1,5 @@
 // Files on numbered channels 1-255, with the PC's open modes, record and byte positions, and
-// the DOS sharing modes kept on the host (see sharing.h).
+// the DOS sharing modes kept on the host with open file description locks.
 #pragma once
 
 #include <array>

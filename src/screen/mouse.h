@@ -30,4 +30,17 @@ class Mouse {
   int visibility_ = -1;
 };
 
+// Hides the pointer for the lifetime of a screen write and shows it again afterwards, so that
+// every hide is balanced by a show.
+class HiddenPointer {
+ public:
+  explicit HiddenPointer(Mouse& mouse) : mouse_(mouse) { mouse_.HideMousePointer(); }
+  ~HiddenPointer() { mouse_.ShowMousePointer(); }
+  HiddenPointer(const HiddenPointer&) = delete;
+  HiddenPointer& operator=(const HiddenPointer&) = delete;
+
+ private:
+  Mouse& mouse_;
+};
+
 }  // namespace vigilor

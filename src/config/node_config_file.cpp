@@ -1,0 +1,80 @@
+#include "config/node_config_file.h"
+
+#include <string>
+
+#include "config/options_file.h"
+#include "config/package_text_file.h"
+#include "config/startup_report.h"
+#include "control/usage_screen.h"
+#include "errors/error_handler.h"
+#include "platform/conversions.h"
+#include "platform/files.h"
+
+namespace vigilor {
+
+namespace {
+
+constexpr int ConfigCheckChannel = 8;
+constexpr std::int16_t NodeConfigFileCode = 4;
+constexpr std::int16_t CheckConfigurationLocation = 1;
+constexpr std::int16_t ConfigMissingLocation = 2;
+
+}  // namespace
+
+std::int32_t ConfiguredNodeCount(std::int32_t fileLength) {
+  return static_cast<std::int32_t>(
+      RoundToInteger(static_cast<double>(fileLength) / NodeConfigRecordLength));
+}
+
+void EndNotConfigured(ProgramState& state) {
+  ShowStartupReport(state.services.console,
+                    {"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."});
+  state.services.ExitProgram(10);
+}
+
+void CheckNodeConfiguration(ProgramState& state) {
+  state.errors.LocationCode = CheckConfigurationLocation;
+  InstallErrorHandler(state, ErrorUnit::Configuration);
+  LoadOptions(state);
+
+  FileChannels& files = state.services.files;
+  state.errors.FileCode = NodeConfigFileCode;
+  // A missing file is created empty here, so the package shows up as not configured.
+  GuardedStep(state, [&] {
+    files.OpenFile(state.PackageDir + "Tolvane.cfg", ConfigCheckChannel, NodeConfigRecordLength,
+                   FileModes::RandomReadShared);
+  });
+  if (GuardedStep(state, [&] { return files.FileLength(ConfigCheckChannel); }) <
+      NodeConfigRecordLength) {
+    AttentionTone(state);
+    files.CloseAllFiles();
+    EndNotConfigured(state);
+  }
+  files.CloseAllFiles();
+}
+
+void ConfigMissingWindow(ProgramState& state) {
+  state.errors.LocationCode = ConfigMissingLocation;
+  InstallErrorHandler(state, ErrorUnit::Configuration);
+  OpenTextFile(state);
+
+  WindowToolkit& windows = state.windows;
+  windows.OpenWindow(MessageWindowSpec(9, 16));
+
+  windows.SetWindowCursor(0, 1);
+  windows.SetWindowColours(4, 7);
+  windows.PrintInWindow(PrintModes::Centred, ReadPackageText(state, 211) + " ");
+  windows.SetWindowColours(0, 7);
+  for (int row = 2; row <= 4; ++row) {
+    windows.SetWindowCursor(row, 1);
+    windows.PrintInWindow(PrintModes::Centred, ReadPackageText(state, 210.0f + row));
+  }
+  windows.DrawWindowSeparator(7);
+  windows.SetWindowCursor(8, 13);
+  windows.PrintInWindow(PrintModes::Centred, ReadPackageText(state, 49));
+
+  PressKeyPrompt(state);
+  windows.CloseWindow(1);
+}
+
+}  // namespace vigilor

@@ -1,0 +1,84 @@
+#include "config/options_file.h"
+
+#include <string>
+
+#include "config/node_config_file.h"
+#include "config/startup_report.h"
+#include "control/package_directory.h"
+#include "errors/error_handler.h"
+#include "platform/files.h"
+#include "util/text_helpers.h"
+
+namespace vigilor {
+
+namespace {
+
+constexpr int OptionsChannel = 2;
+constexpr std::int16_t OptionsFileCode = 5;
+constexpr std::int16_t AttentionToneLocation = 5;
+constexpr int ReportToneFrequency = 1000;
+constexpr double ReportToneTicks = 10;
+constexpr double AttentionToneTicks = 0.5;
+constexpr int SilentFrequency = 7000;
+
+// The reports of a missing or short options file: white on black, a tone, exit code 5.
+[[noreturn]] void EndWithOptionsReport(ProgramState& state, const std::string& secondLine) {
+  ShowStartupReport(state.services.console, {"  *** Tolvane v1.0 ***", secondLine, "  Exiting..."});
+  GuardedStep(state, [&] { state.services.sound.PlayTone(ReportToneFrequency, ReportToneTicks); });
+  state.services.ExitProgram(5);
+}
+
+}  // namespace
+
+void LoadOptions(ProgramState& state) {
+  FindPackageDirectory(state);
+  FileChannels& files = state.services.files;
+  files.CloseFile(OptionsChannel);
+  state.errors.FileCode = OptionsFileCode;
+  const std::string name = state.PackageDir + "Tolvane.opt";
+  if (!FileExists(name, state.services.environment)) {
+    EndWithOptionsReport(state, "  " + name + " not found!");
+  }
+  GuardedStep(state, [&] { files.OpenFile(name, OptionsChannel, 0, FileModes::BinaryReadShared); });
+  if (GuardedStep(state, [&] { return files.FileLength(OptionsChannel); }) != OptionsRecordLength) {
+    EndWithOptionsReport(state, " Tolvane Not Configured!");
+  }
+  state.options.Assign(GuardedStep(
+      state, [&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
+  state.SoundEnabled = state.options.SoundFlag();
+  files.CloseFile(OptionsChannel);
+}
+
+void CheckConfiguration(ProgramState& state) {
+  CheckNodeConfiguration(state);
+
+  // The check always sounds its report, whatever the options say.
+  state.SoundEnabled = true;
+  FileChannels& files = state.services.files;
+  state.errors.FileCode = OptionsFileCode;
+  const std::string name = state.PackageDir + "Tolvane.opt";
+  GuardedStep(state,
+              [&] { files.OpenFile(name, OptionsChannel, 0, FileModes::BinaryReadWriteShared); });
+  state.options.Assign(GuardedStep(
+      state, [&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
+  const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(OptionsChannel); });
+  if (length == OptionsRecordLength && state.options.VersionTag() == "v1.0 ") {
+    if (state.options.Setting23() <= 0) state.options.SetSetting23(5);
+    files.CloseAllFiles();
+    return;
+  }
+  AttentionTone(state);
+  files.CloseAllFiles();
+  EndNotConfigured(state);
+}
+
+void AttentionTone(ProgramState& state) {
+  state.errors.LocationCode = AttentionToneLocation;
+  if (!state.SoundEnabled) return;
+  const int frequency = state.options.ToneFrequency();
+  if (frequency >= SilentFrequency) return;
+  const int played = frequency > 0 ? frequency : ReportToneFrequency;
+  GuardedStep(state, [&] { state.services.sound.PlayTone(played, AttentionToneTicks); });
+}
+
+}  // namespace vigilor

@@ -1,0 +1,47 @@
+#include "config/package_text_file.h"
+
+#include <string>
+
+#include "config/options_file.h"
+#include "config/package_text_layout.h"
+#include "config/startup_report.h"
+#include "errors/error_handler.h"
+#include "platform/files.h"
+#include "util/text_helpers.h"
+
+namespace vigilor {
+
+namespace {
+constexpr std::int16_t PackageTextFileCode = 1;
+}  // namespace
+
+void OpenTextFile(ProgramState& state) {
+  LoadOptions(state);
+  FileChannels& files = state.services.files;
+  files.CloseFile(PackageTextChannel);
+  state.errors.FileCode = PackageTextFileCode;
+  const std::string name = state.PackageDir + "Tolvane.dat";
+  if (!FileExists(name, state.services.environment)) {
+    ShowStartupReport(state.services.console,
+                      {"Tolvane Text File Not Found!", "File name : " + name, "Exiting"});
+    files.CloseAllFiles();
+    // The run did not wait, so it must not end as a success would.
+    state.services.ExitProgram(5);
+  }
+  GuardedStep(state, [&] {
+    files.OpenFile(name, PackageTextChannel, 0, FileModes::BinaryReadWriteShared);
+  });
+}
+
+std::string ReadPackageText(ProgramState& state, float line) {
+  FileChannels& files = state.services.files;
+  GuardedStep(state, [&] { files.SeekFile(PackageTextChannel, PackageTextPosition(line)); });
+  std::string text = GuardedStep(state, [&] {
+    return files.ReadRecord(PackageTextChannel, std::nullopt, PackageTextSlotLength);
+  });
+  // Only blanks are removed: zero bytes past the end of the file stay in the text.
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace vigilor

@@ -1,0 +1,40 @@
+#include "control/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <string>
+
+#include "platform/conversions.h"
+#include "util/text_helpers.h"
+
+namespace vigilor {
+
+ParsedCommand ParseCommandText(std::string_view commandText) {
+  std::string text(commandText);
+  if (!text.empty() && (text.front() == '/' || text.front() == '\\')) text.erase(0, 1);
+
+  ParsedCommand parsed;
+  // Only the words matter, wherever they stand; "DOWN" wins over "UP".
+  if (text.find("DOWN") != std::string::npos) {
+    parsed.command = WaitCommand::WaitDown;
+  } else if (text.find("UP") != std::string::npos) {
+    parsed.command = WaitCommand::WaitUp;
+  } else {
+    return parsed;
+  }
+
+  std::array<std::string, 3> fields;
+  SplitFields(text, ":", fields);
+  const double node = RoundToInteger(TextToNumber(fields[1]));
+  // A node that does not fit in 16 bits is stored as the one value no range check accepts.
+  parsed.nodeNumber =
+      node >= -32768.0 && node <= 32767.0 ? static_cast<std::int16_t>(node) : std::int16_t{-32768};
+  // Beyond single precision the limit is out of range anyway; clamping keeps the conversion
+  // defined.
+  const double limit = TextToNumber(fields[2]);
+  parsed.maxTimeToWait = static_cast<float>(std::clamp(limit, -double{FLT_MAX}, double{FLT_MAX}));
+  return parsed;
+}
+
+}  // namespace vigilor

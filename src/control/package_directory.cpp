@@ -1,0 +1,85 @@
+#include "control/package_directory.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/conversions.h"
+#include "util/text_helpers.h"
+
+namespace vigilor {
+
+namespace {
+
+constexpr int TolvaneFieldCount = 3;
+constexpr int PathEntryCount = 25;
+
+// A host path (it starts with "/") keeps its case and ends in "/"; a DOS path is upper-cased
+// and ends in a backslash.
+bool IsHostPath(std::string_view field) {
+  return !field.empty() && field.front() == '/';
+}
+
+std::string AsDirectory(const std::string& trimmed) {
+  if (IsHostPath(trimmed)) return trimmed.back() == '/' ? trimmed : trimmed + "/";
+  std::string upper = UpperCase(trimmed);
+  return upper.back() == '\\' ? upper : upper + "\\";
+}
+
+bool EntryNamed(const std::string& entry, std::string_view prefix) {
+  return UpperCase(entry.substr(0, prefix.size())) == prefix;
+}
+
+void ReadTolvaneVariable(ProgramState& state) {
+  std::array<std::string, TolvaneFieldCount> fields;
+  SplitFields(state.services.environment.EnvironmentValue("TOLVANE"), ";", fields);
+  bool directoryTaken = false;
+  for (const std::string& field : fields) {
+    const std::string trimmed = TrimText(field);
+    const std::string upper = UpperCase(trimmed);
+    if (upper == "NS") state.NoShareFlag = true;
+    const bool isDirectory = upper.find(":\\") != std::string::npos || IsHostPath(trimmed);
+    if (isDirectory && !directoryTaken) {
+      state.PackageDir = AsDirectory(trimmed);
+      directoryTaken = true;
+    }
+  }
+}
+
+// True when a PATH variable named a directory that holds both Tolvane.exe and Tolvane.dat.
+bool SearchPathVariable(ProgramState& state) {
+  const Environment& environment = state.services.environment;
+  std::array<std::string, PathEntryCount> entries;
+  SplitFields(environment.EnvironmentValue("PATH"), ":", entries);
+  for (const std::string& entry : entries) {
+    const std::string trimmed = TrimText(entry);
+    if (trimmed.empty()) continue;
+    const std::string directory = AsDirectory(trimmed);
+    if (FileExists(directory + "Tolvane.exe", environment) &&
+        FileExists(directory + "Tolvane.dat", environment)) {
+      state.PackageDir = directory;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void FindPackageDirectory(ProgramState& state) {
+  const Environment& environment = state.services.environment;
+  state.NoShareFlag = false;
+  for (int n = 1;; ++n) {
+    const std::string entry = environment.EnvironmentEntry(n);
+    if (entry.empty()) break;
+    if (EntryNamed(entry, "TOLVANE=")) ReadTolvaneVariable(state);
+  }
+  if (!TrimText(state.PackageDir).empty()) return;
+  for (int n = 1;; ++n) {
+    const std::string entry = environment.EnvironmentEntry(n);
+    if (entry.empty()) break;
+    if (EntryNamed(entry, "PATH=") && SearchPathVariable(state)) return;
+  }
+}
+
+}  // namespace vigilor

@@ -1,0 +1,116 @@
+#include "control/usage_screen.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "config/options_file.h"
+#include "errors/error_handler.h"
+#include "platform/console.h"
+#include "util/text_helpers.h"
+
+namespace vigilor {
+
+namespace {
+
+constexpr std::int16_t ShowUsageLocation = 8;
+constexpr int PromptRow = 25;
+constexpr int PromptPasses = 5;
+constexpr int WaitsPerPass = 9;
+constexpr int TicksPerWait = 2;
+
+struct MouseButtons {
+  bool left = false;
+  bool right = false;
+  friend bool operator==(const MouseButtons&, const MouseButtons&) = default;
+};
+
+MouseButtons ReadButtons(Mouse& mouse) {
+  int row = 0;
+  int column = 0;
+  MouseButtons buttons;
+  mouse.ReadMouse(row, column, buttons.left, buttons.right);
+  return buttons;
+}
+
+constexpr std::pair<int, std::string_view> kSyntaxLines[] = {
+    {4, "Vigilor /WaitDown:NodeNumber:MaxTimeToWait"},
+    {6, "Vigilor /WaitUp:NodeNumber:MaxTimeToWait"},
+};
+
+}  // namespace
+
+WindowSpec MessageWindowSpec(int top, int bottom) {
+  WindowSpec spec;
+  spec.handle = 1;
+  spec.top = top;
+  spec.left = 10;
+  spec.bottom = bottom;
+  spec.right = 70;
+  return spec;
+}
+
+void ShowUsage(ProgramState& state) {
+  state.errors.LocationCode = ShowUsageLocation;
+  InstallErrorHandler(state, ErrorUnit::Configuration);
+  Console& console = state.services.console;
+  console.SetColours(15, 0);
+  console.ClearScreen();
+
+  WindowToolkit& windows = state.windows;
+  windows.OpenWindow(MessageWindowSpec(8, 15));
+  windows.SetWindowCursor(0, 1);
+  windows.SetWindowColours(4, 7);
+  windows.PrintInWindow(PrintModes::Centred, " Tolvane Vigilor v1.1 Utility ");
+  windows.SetWindowColours(1, 7);
+  windows.SetWindowCursor(2, 1);
+  windows.PrintInWindow(PrintModes::Centred, "Command Line Syntax:");
+  for (const auto& [row, syntax] : kSyntaxLines) {
+    windows.SetWindowColours(0, 7);
+    windows.SetWindowCursor(row, 10);
+    windows.PrintInWindow(PrintModes::Line, syntax);
+  }
+
+  PressKeyPrompt(state);
+
+  console.SetColours(15, 0);
+  console.MoveCursor(PromptRow, 1);
+  std::string empty;
+  console.WriteText(CentreText(empty));
+  // The window stays on the screen after the program ends.
+  console.MoveCursor(23, 1);
+  state.services.files.CloseAllFiles();
+  state.services.ExitProgram(5);
+}
+
+void PressKeyPrompt(ProgramState& state) {
+  AttentionTone(state);
+  const MouseButtons remembered = ReadButtons(state.mouse);
+
+  Console& console = state.services.console;
+  console.MoveCursor(PromptRow, 1);
+  console.SetColours(15, 1);
+  std::string prompt = "Press a key to continue";
+  console.WriteText(CentreText(prompt));
+
+  for (int pass = 1; pass <= PromptPasses; ++pass) {
+    // The key is taken only here, so a key pressed during a pass ends the prompt at the start
+    // of the next one, and one pressed during the last pass stays in the buffer.
+    const std::string key = state.services.PollKey();
+    console.MoveCursor(PromptRow, 1);
+    console.WriteNumber(pass, LineEnd::No);
+    bool ended = !key.empty();
+    for (int wait = 1; wait <= WaitsPerPass; ++wait) {
+      state.services.clock.WaitTicks(TicksPerWait);
+      ended = ended || ReadButtons(state.mouse) != remembered;
+      if (ended) break;
+    }
+    if (ended) break;
+  }
+
+  console.MoveCursor(PromptRow, 1);
+  console.SetColours(15, 1);
+  console.WriteText(std::string(80, ' '));
+}
+
+}  // namespace vigilor

@@ -1,0 +1,163 @@
+#include "nodewait/node_status_file.h"
+
+#include <array>
+#include <utility>
+
+#include "errors/error_handler.h"
+#include "platform/conversions.h"
+#include "util/text_helpers.h"
+
+namespace vigilor {
+
+namespace {
+
+// PCBOARD.DAT is read to this line; the status file's name is on line 41.
+constexpr int BbsConfigLinesRead = 100;
+constexpr int StatusFileLine = 41;
+
+struct StatusLetter {
+  std::uint8_t letter;
+  std::string_view text;
+};
+
+// Compared byte for byte: a lower-case letter is unknown.
+constexpr std::array<StatusLetter, 20> StatusLetters{{
+    {0, "Node is not up"},
+    {' ', "Node is up, No Caller"},
+    {'A', "Available for Chat"},
+    {'B', "Remote Drop to DOS"},
+    {'C', "Chatting with sysop"},
+    {'D', "Out to DOS - in a door"},
+    {'E', "Entering a Message"},
+    {'F', "Viewing a File"},
+    {'G', "Group Chat"},
+    {'L', "Logoff Pending"},
+    {'M', "Received broadcast mesage"},
+    {'N', "Running Event"},
+    {'O', "Logging Into System"},
+    {'P', "Paging the Sysop"},
+    {'R', "Recycle BBS"},
+    {'S', "Answering a script questionaire"},
+    {'T', "Transfering a File"},
+    {'U', "Unavailable for Chat"},
+    {'W', "Drop to DOS / caller to logoff"},
+    {'X', "Drop to DOS (now)"},
+}};
+constexpr std::uint8_t EventLetter = 'N';
+constexpr std::string_view UnknownStatusText = "Unknown????";
+
+std::string_view StatusTextOf(std::uint8_t letter) {
+  for (const auto& entry : StatusLetters) {
+    if (entry.letter == letter) return entry.text;
+  }
+  return UnknownStatusText;
+}
+
+bool IsHostPath(std::string_view name) {
+  return !name.empty() && name.front() == '/';
+}
+
+// DOS names are shown in upper case; a host path is shown as built, since its case matters.
+std::string ShownName(std::string_view name) {
+  return IsHostPath(name) ? std::string(name) : UpperCase(name);
+}
+
+}  // namespace
+
+std::string AppendToDirectory(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  path += IsHostPath(directory) ? '/' : '\\';
+  path += name;
+  return path;
+}
+
+std::string NodeStatusFileName(std::string_view line41) {
+  const std::string trimmed = TrimText(line41);
+  const auto start = trimmed.find_first_not_of('.');
+  std::string name;
+  if (start != std::string::npos) {
+    name = trimmed.substr(start, trimmed.find('.', start) - start);
+  }
+  return name + ".XXX";
+}
+
+NodeStatus DecodeNodeStatus(const NodePlacement& placement, std::uint8_t bitmapByte,
+                            std::uint8_t statusLetter) {
+  NodeStatus status;
+  if (placement.listed)
+    status.active = static_cast<std::int16_t>((bitmapByte >> placement.bitNumber) & 1);
+  status.eventFlag = statusLetter == EventLetter;
+  status.text = StatusTextOf(statusLetter);
+  status.text.resize(StatusTextWidth, ' ');
+  return status;
+}
+
+std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
+  auto& files = state.services.files;
+  const std::string configName = AppendToDirectory(TrimText(nodeDir), "pcboard.dat");
+  if (!FileExists(configName, state.services.environment)) {
+    ReportMissingFile(state, ShownName(configName));
+  }
+  GuardedStep(state, [&] {
+    files.OpenFile(configName, BbsConfigChannel, 0, FileModes::InputCompatibility);
+  });
+  std::string line41;
+  for (int line = 1; line <= BbsConfigLinesRead; ++line) {
+    std::string text = GuardedStep(state, [&] { return files.ReadTextLine(BbsConfigChannel); });
+    if (line == StatusFileLine) line41 = std::move(text);
+  }
+  GuardedStep(state, [&] { files.CloseFile(BbsConfigChannel); });
+
+  std::string statusName = NodeStatusFileName(line41);
+  if (!FileExists(statusName, state.services.environment)) {
+    ReportMissingFile(state, ShownName(statusName));
+  }
+  return statusName;
+}
+
+NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node) {
+  auto& files = state.services.files;
+  // Deny-none and read-only: the running nodes keep full access, and nothing is ever written.
+  GuardedStep(state,
+              [&] { files.OpenFile(name, NodeStatusChannel, 0, FileModes::BinaryReadShared); });
+  const std::string header = GuardedStep(
+      state, [&] { return files.ReadRecord(NodeStatusChannel, 1, NodeStatusHeaderLength); });
+  if (node < 1 || node > HighestWatchedNode) {
+    files.CloseAllFiles();
+    state.services.ExitProgram(5);
+  }
+  NodeWatch watch;
+  watch.node = node;
+  const NodeStatusHeader layout = DecodeNodeStatusHeader(header);
+  watch.placement = PlaceNode(layout.nodeCount, layout.recordSize, node);
+  return watch;
+}
+
+NodeStatus ReadNodeStatus(ProgramState& state, const NodeWatch& watch) {
+  auto& files = state.services.files;
+  std::uint8_t bitmapByte = 0;
+  if (watch.placement.listed) {
+    const std::string bitmap = GuardedStep(
+        state, [&] { return files.ReadRecord(watch.channel, watch.placement.bitPosition, 1); });
+    bitmapByte = static_cast<std::uint8_t>(bitmap[0]);
+  }
+  // A record past the end of the file reads as zero bytes: "Node is not up".
+  const std::string record = GuardedStep(state, [&] {
+    return files.ReadRecord(watch.channel, watch.placement.recordPosition, StatusRecordRead);
+  });
+  return DecodeNodeStatus(watch.placement, bitmapByte, static_cast<std::uint8_t>(record[0]));
+}
+
+void ReportMissingFile(ProgramState& state, std::string_view shownName) {
+  auto& console = state.services.console;
+  console.SetColours(15, 0);
+  console.ClearScreen();
+  console.WriteLine("  *** Tolvane v1.0 ***");
+  console.WriteLine("  " + std::string(shownName) + " not found!");
+  console.WriteLine("  Exiting...");
+  state.services.sound.PlayTone(1000, 10);
+  state.services.files.CloseAllFiles();
+  state.services.ExitProgram(5);
+}
+
+}  // namespace vigilor

@@ -1,0 +1,59 @@
+// The BBS's node-status file as Vigilor reads it: found through the node's PCBOARD.DAT (line
+// 41), opened once, read afresh at every step, never written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "control/program_state.h"
+#include "nodewait/node_status_layout.h"
+
+namespace vigilor {
+
+inline constexpr int BbsConfigChannel = 3;
+inline constexpr int NodeStatusChannel = 4;
+
+// Nodes that can be watched.
+inline constexpr int HighestWatchedNode = 10;
+// Width of the status text field.
+inline constexpr int StatusTextWidth = 40;
+// Bytes read at a node's record; only the first, the status letter, is used.
+inline constexpr int StatusRecordRead = 189;
+
+// What a wait holds about the open status file between reads.
+struct NodeWatch {
+  int channel = NodeStatusChannel;
+  std::int16_t node = 0;
+  NodePlacement placement;
+};
+
+// One status read.
+struct NodeStatus {
+  std::int16_t active = 0;  // the node's bit in the node-active bitmap
+  bool eventFlag = false;   // status letter N: the node runs an event
+  std::string text;         // status text, blank-padded to 40 characters
+};
+
+// The status of a node from its bitmap byte and its status letter.
+NodeStatus DecodeNodeStatus(const NodePlacement& placement, std::uint8_t bitmapByte,
+                            std::uint8_t statusLetter);
+
+// The status file's name from line 41: trimmed, leading periods skipped, cut at the next
+// period, ".XXX" appended.
+std::string NodeStatusFileName(std::string_view line41);
+// Reads the node's PCBOARD.DAT to line 100 and returns the status file's name from line 41;
+// ends the program through the missing-file report when either file is absent.
+std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir);
+// Opens the status file for the wait and places the node; a node outside 1-10 ends the program
+// silently with exit code 5.
+NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node);
+// Reads the node's bitmap byte and record afresh.
+NodeStatus ReadNodeStatus(ProgramState& state, const NodeWatch& watch);
+// The three-line report of a missing file; ends the program with exit code 5.
+[[noreturn]] void ReportMissingFile(ProgramState& state, std::string_view shownName);
+
+// dir + separator + name: "/" after a host path (one that starts with "/"), "\" otherwise.
+std::string AppendToDirectory(std::string_view directory, std::string_view name);
+
+}  // namespace vigilor

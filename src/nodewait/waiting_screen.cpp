@@ -1,0 +1,82 @@
+#include "nodewait/waiting_screen.h"
+
+#include <array>
+#include <string>
+
+#include "nodewait/node_status_file.h"
+#include "platform/conversions.h"
+#include "util/text_helpers.h"
+
+namespace vigilor {
+
+namespace {
+
+constexpr int WaitingWindow = 1;
+constexpr int CounterWidth = 9;
+constexpr int MaximumWidth = 10;
+
+struct WindowText {
+  int row;
+  int column;
+  int foreground;
+  int background;
+  int mode;
+  std::string_view text;
+};
+
+// The fixed texts after the title and the node line, in drawing order.
+constexpr std::array<WindowText, 4> LabelTexts{{
+    {5, 6, 14, 1, PrintModes::WordWrap, " Counter "},
+    {5, 44, 14, 1, PrintModes::WordWrap, " MAX Wait "},
+    {11, 17, 0, 7, PrintModes::WordWrap, " Press a key to abort wait "},
+    {9, 4, 15, 1, PrintModes::Centred, " Current Status "},
+}};
+
+void PrintAt(WindowToolkit& windows, const WindowText& item) {
+  windows.SetWindowCursor(item.row, item.column);
+  windows.SetWindowColours(item.foreground, item.background);
+  windows.PrintInWindow(item.mode, item.text);
+}
+
+// Trimmed, cut to the field and centred in it.
+std::string NumberField(float value, int width) {
+  std::string text = TrimText(NumberText(value)).substr(0, width);
+  return CentreInWidth(text, width);
+}
+
+}  // namespace
+
+void ShowWaitingScreen(ProgramState& state, WaitDirection direction) {
+  auto& windows = state.windows;
+  WindowSpec spec;
+  spec.handle = WaitingWindow;
+  spec.top = 8;
+  spec.left = 10;
+  spec.bottom = 19;
+  spec.right = 70;
+  windows.OpenWindow(spec);
+
+  const std::string title = direction == WaitDirection::Down
+                                ? " Tolvane v1.0  Vigilor v1.1 (Waiting Down) "
+                                : " Tolvane v1.0  Vigilor v1.1 (Waiting Up) ";
+  const std::string nodeLine = " Waiting For Node" + NumberText(state.NodeNumber) + " ";
+  PrintAt(windows, {0, 1, 15, 4, PrintModes::Centred, title});
+  PrintAt(windows, {13, 1, 15, 1, PrintModes::Centred, CreditsLine});
+  PrintAt(windows, {3, 20, 14, 1, PrintModes::WordWrap, nodeLine});
+  for (const auto& item : LabelTexts) PrintAt(windows, item);
+}
+
+void ShowNodeStatus(ProgramState& state, std::string_view statusText) {
+  std::string text(statusText);
+  const std::string field = CentreInWidth(text, StatusTextWidth);
+  PrintAt(state.windows, {10, 1, 15, 4, PrintModes::Centred, field});
+}
+
+void ShowWaitCounters(ProgramState& state, float waitCounter, float maxTimeToWait) {
+  const std::string maximum = NumberField(maxTimeToWait, MaximumWidth);
+  const std::string counter = NumberField(waitCounter, CounterWidth);
+  PrintAt(state.windows, {6, 6, 15, 4, PrintModes::WordWrap, counter});
+  PrintAt(state.windows, {6, 44, 15, 4, PrintModes::WordWrap, maximum});
+}
+
+}  // namespace vigilor

@@ -1,0 +1,271 @@
+#include "platform/posix/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+#include "platform/run_time_error.h"
+
+namespace vigilor::posix {
+
+namespace {
+
+// DOS emulators mark a deny mode with a lock on this byte, past any data.
+constexpr off_t SharingByte = 0x100000000LL;
+// A byte that no sharing convention uses, for the test that locks work at all.
+constexpr off_t ProbeByte = 0x7FFFFFFF00000000LL;
+
+struct ErrnoMapping {
+  int error;
+  int errorNumber;
+};
+
+constexpr std::array<ErrnoMapping, 20> ErrnoMappings{{
+    {ENOENT, ErrorNumbers::PathNotFound},
+    {ENOTDIR, ErrorNumbers::PathNotFound},
+    {ELOOP, ErrorNumbers::PathNotFound},
+    {EMFILE, ErrorNumbers::TooManyFiles},
+    {ENFILE, ErrorNumbers::TooManyFiles},
+    {EACCES, ErrorNumbers::PathFileAccessError},
+    {EPERM, ErrorNumbers::PathFileAccessError},
+    {EISDIR, ErrorNumbers::PathFileAccessError},
+    {EROFS, ErrorNumbers::PathFileAccessError},
+    {EBUSY, ErrorNumbers::PermissionDenied},
+    {ETXTBSY, ErrorNumbers::PermissionDenied},
+    {EWOULDBLOCK, ErrorNumbers::PermissionDenied},  // a lease held by another opener
+    {ENOSPC, ErrorNumbers::DiskFull},
+    {EDQUOT, ErrorNumbers::DiskFull},
+    {EFBIG, ErrorNumbers::DiskFull},
+    {EIO, ErrorNumbers::DeviceIoError},
+    {ENOMEM, ErrorNumbers::OutOfMemory},
+    {ENAMETOOLONG, ErrorNumbers::BadFileName},
+    {ENXIO, ErrorNumbers::DeviceUnavailable},
+    {ENODEV, ErrorNumbers::DeviceUnavailable},
+}};
+
+int ErrorNumberFor(int error, int otherwise) {
+  for (const ErrnoMapping& mapping : ErrnoMappings) {
+    if (mapping.error == error) return mapping.errorNumber;
+  }
+  return otherwise;
+}
+
+[[noreturn]] void RaiseForErrno(int error, int otherwise) {
+  throw RunTimeError(ErrorNumberFor(error, otherwise));
+}
+
+// Every system call goes through here: an interrupted call is simply made again.
+template <typename Call>
+auto Retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+int OpenDescriptor(const std::string& path, int flags) {
+  return Retrying([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
+}
+
+void CloseDescriptor(int descriptor) {
+  // close is not retried: on Linux the descriptor is gone even when it reports EINTR.
+  if (descriptor >= 0) ::close(descriptor);
+}
+
+// Closes a descriptor on every way out of an open that fails half-way.
+class DescriptorGuard {
+ public:
+  explicit DescriptorGuard(int descriptor) : descriptor_(descriptor) {}
+  ~DescriptorGuard() { CloseDescriptor(descriptor_); }
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  int Get() const { return descriptor_; }
+  int Release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_;
+};
+
+bool LocksUnsupported(int error) {
+  return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP;
+}
+
+struct flock OneByte(short type, off_t offset) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = 1;
+  lock.l_pid = 0;
+  return lock;
+}
+
+enum class Sharing { Free, Conflict };
+
+// A write lock on the sharing byte denies every open; a read lock denies an open that writes.
+// A file system without locks has no conflicts to report.
+Sharing ProbeSharing(int descriptor, bool writing) {
+  struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
+  if (Retrying([&] { return ::fcntl(descriptor, F_OFD_GETLK, &lock); }) == -1) {
+    if (LocksUnsupported(errno)) return Sharing::Free;
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::Conflict;
+}
+
+// The missing-file error: 53 where the directory exists, 76 where it does not.
+int MissingFileError(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  struct stat info {};
+  if (Retrying([&] { return ::stat(directory.c_str(), &info); }) == 0 && S_ISDIR(info.st_mode)) {
+    return ErrorNumbers::FileNotFound;
+  }
+  return ErrorNumbers::PathNotFound;
+}
+
+// Only regular files are files here: a directory cannot be opened as one, and a FIFO or a
+// device would stall or misbehave.
+bool IsRegularFile(int descriptor) {
+  struct stat info {};
+  return Retrying([&] { return ::fstat(descriptor, &info); }) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+HostFile::HostFile(const std::string& path, HostOpenMode mode) {
+  const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
+  // Not blocking on open keeps a FIFO or a leased file from stalling the program.
+  int flags = (writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
+  if (mode == HostOpenMode::Appending) flags |= O_APPEND;
+  int descriptor = OpenDescriptor(path, flags);
+  // Created only when missing, so an existing file opens without any right to create.
+  if (descriptor == -1 && errno == ENOENT && mode != HostOpenMode::ReadExisting) {
+    descriptor = OpenDescriptor(path, flags | O_CREAT);
+  }
+  if (descriptor == -1) {
+    if (errno == ENOENT) {
+      throw RunTimeError(mode == HostOpenMode::ReadExisting ? MissingFileError(path)
+                                                            : ErrorNumbers::PathNotFound);
+    }
+    RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+  }
+  DescriptorGuard guard(descriptor);
+  if (!IsRegularFile(descriptor)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (ProbeSharing(descriptor, writing) == Sharing::Conflict) {
+    throw RunTimeError(ErrorNumbers::PermissionDenied);
+  }
+  const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
+  if (Retrying([&] { return ::fcntl(descriptor, F_SETFL, statusFlags); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  // Truncated only after the probe, so a refused open leaves another holder's data alone.
+  if (mode == HostOpenMode::WriteTruncating &&
+      Retrying([&] { return ::ftruncate(descriptor, 0); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+  }
+  if (mode == HostOpenMode::Appending &&
+      Retrying([&] { return ::lseek(descriptor, 0, SEEK_END); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  descriptor_ = guard.Release();
+}
+
+HostFile::~HostFile() {
+  CloseDescriptor(descriptor_);
+}
+
+HostFile::HostFile(HostFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), written_(other.written_) {}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this != &other) {
+    CloseDescriptor(descriptor_);
+    descriptor_ = std::exchange(other.descriptor_, -1);
+    written_ = other.written_;
+  }
+  return *this;
+}
+
+std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
+  std::string data(length, '\0');
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t count = Retrying(
+        [&] { return ::pread(descriptor_, data.data() + got, length - got, offset + got); });
+    if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  data.resize(got);
+  return data;
+}
+
+void HostFile::Write(std::string_view data) {
+  written_ = true;
+  while (!data.empty()) {
+    const ssize_t count = Retrying([&] { return ::write(descriptor_, data.data(), data.size()); });
+    if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    data.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+void HostFile::SeekTo(std::int64_t offset) {
+  if (Retrying([&] { return ::lseek(descriptor_, offset, SEEK_SET); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+}
+
+std::int64_t HostFile::Offset() {
+  const off_t offset = Retrying([&] { return ::lseek(descriptor_, 0, SEEK_CUR); });
+  if (offset == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  return offset;
+}
+
+std::int64_t HostFile::Size() {
+  struct stat info {};
+  if (Retrying([&] { return ::fstat(descriptor_, &info); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  return info.st_size;
+}
+
+void HostFile::Close() {
+  const int descriptor = std::exchange(descriptor_, -1);
+  if (descriptor < 0) return;
+  // A network file system may report a failed write only here.
+  if (::close(descriptor) == -1 && written_ && errno != EINTR) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+}
+
+bool HostCanOpenForReading(const std::string& path) {
+  DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
+  if (guard.Get() == -1 || !IsRegularFile(guard.Get())) return false;
+  try {
+    return ProbeSharing(guard.Get(), false) == Sharing::Free;
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+bool HostShareInstalled(const std::string& path) {
+  DescriptorGuard holder(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
+  DescriptorGuard observer(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
+  if (holder.Get() == -1 || observer.Get() == -1) return false;
+  struct flock lock = OneByte(F_RDLCK, ProbeByte);
+  if (Retrying([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1) return false;
+  struct flock seen = OneByte(F_WRLCK, ProbeByte);
+  const bool visible = Retrying([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
+                       seen.l_type == F_RDLCK;
+  struct flock release = OneByte(F_UNLCK, ProbeByte);
+  Retrying([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &release); });
+  return visible;
+}
+
+}  // namespace vigilor::posix

@@ -1,0 +1,42 @@
+// The PC speaker as the kernel exposes it: an input device that takes tone events. A tone is
+// started at once and stopped by a small timer thread when its time is up.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace vigilor::posix {
+
+class PcSpeaker {
+ public:
+  // The speaker, when the host has one that this user may write to.
+  static std::unique_ptr<PcSpeaker> Open();
+  explicit PcSpeaker(int fd);
+  ~PcSpeaker();
+  PcSpeaker(const PcSpeaker&) = delete;
+  PcSpeaker& operator=(const PcSpeaker&) = delete;
+
+  // Starts the tone (replacing one that sounds) and returns at once.
+  void Start(int frequency, double seconds);
+  // Lets the sounding tone end, waiting at most the given time, then silences the speaker.
+  void Finish(double longestWaitSeconds);
+
+ private:
+  using Deadline = std::chrono::steady_clock::time_point;
+
+  void SendTone(int frequency);
+  void StopAtDeadlines();
+
+  int fd_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Deadline> toneEnds_;
+  bool closing_ = false;
+  std::thread timer_;
+};
+
+}  // namespace vigilor::posix

@@ -1,0 +1,189 @@
+#include "platform/posix/posix_host.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/plain_screen_text.h"
+#include "platform/posix/pc_speaker.h"
+#include "platform/posix/system_calls.h"
+#include "platform/posix/terminal_modes.h"
+#include "platform/terminal_writer.h"
+
+namespace vigilor {
+namespace {
+
+// At the end a sounding tone may run on this long before the speaker is silenced.
+constexpr double LongestToneAtEnd = 2.0;
+
+bool StdoutIsTerminal() {
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) != 0 && (term == nullptr || std::strcmp(term, "dumb") != 0);
+}
+
+// The terminal's size; a terminal that reports none counts as the PC screen's.
+void TerminalSize(int& rows, int& columns) {
+  winsize size{};
+  const bool known =
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+  rows = known ? size.ws_row : ScreenRows;
+  columns = known ? size.ws_col : ScreenColumns;
+}
+
+timespec DurationSpec(double seconds) {
+  // Rounded up, so that a wait never ends before its deadline.
+  const double nanoseconds = std::ceil(std::max(seconds, 0.0) * 1e9);
+  timespec spec{};
+  spec.tv_sec = static_cast<time_t>(nanoseconds / 1e9);
+  spec.tv_nsec = static_cast<long>(nanoseconds - static_cast<double>(spec.tv_sec) * 1e9);
+  if (spec.tv_nsec >= 1000000000L) {
+    ++spec.tv_sec;
+    spec.tv_nsec -= 1000000000L;
+  }
+  return spec;
+}
+
+}  // namespace
+
+struct PosixHost::State {
+  bool terminal = false;
+  bool keyboard = false;
+  bool finished = false;
+  bool speakerLooked = false;
+  const ScreenBuffer* screen = nullptr;
+  TerminalWriter writer;
+  std::unique_ptr<posix::PcSpeaker> speaker;
+};
+
+PosixHost::PosixHost() : state_(std::make_unique<State>()) {
+  posix::InstallSignalHandlers();
+  state_->terminal = StdoutIsTerminal();
+  state_->keyboard = posix::EnterRawInput();
+  if (state_->terminal) {
+    int rows = 0;
+    int columns = 0;
+    TerminalSize(rows, columns);
+    state_->writer.Resize(rows, columns);
+    // Undo pushed first runs last: colours go back to the terminal's own after the modes.
+    posix::SwitchTerminalMode("", "\x1b[0m");
+    posix::SwitchTerminalMode("\x1b[?7l", "\x1b[?7h");
+    if (state_->keyboard)
+      posix::SwitchTerminalMode("\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l");
+  }
+}
+
+PosixHost::~PosixHost() {
+  Finish();
+}
+
+void PosixHost::AttachScreen(const ScreenBuffer& screen) {
+  state_->screen = &screen;
+}
+
+void PosixHost::Finish() {
+  if (state_->finished) return;
+  state_->finished = true;
+  if (state_->terminal) {
+    ShowScreen();
+  } else if (state_->screen != nullptr) {
+    posix::WriteAll(STDOUT_FILENO, PlainScreenText(*state_->screen));
+  }
+  if (state_->speaker) state_->speaker->Finish(LongestToneAtEnd);
+  state_->speaker.reset();
+  posix::RestoreTerminal();
+}
+
+double PosixHost::MonotonicSeconds() {
+  return posix::MonotonicNow();
+}
+
+LocalTime PosixHost::LocalNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return LocalTime{local.tm_year + 1900,
+                   local.tm_mon + 1,
+                   local.tm_mday,
+                   local.tm_hour,
+                   local.tm_min,
+                   local.tm_sec,
+                   static_cast<int>(now.tv_nsec / 10000000)};
+}
+
+bool PosixHost::WaitForInput(double untilSeconds) {
+  while (true) {
+    ShowScreen();
+    const double remaining = untilSeconds - MonotonicSeconds();
+    if (remaining <= 0) {
+      if (!state_->keyboard) return false;
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+    }
+    const timespec timeout = DurationSpec(remaining);
+    if (!state_->keyboard) {
+      // Interrupted by a signal (a resize, say): redraw and sleep the rest.
+      if (nanosleep(&timeout, nullptr) == 0) return false;
+      continue;
+    }
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ppoll(&input, 1, &timeout, nullptr);
+    if (ready < 0) continue;   // EINTR: redraw if asked, then wait the rest
+    if (ready == 0) continue;  // woke at the deadline; the loop checks the clock
+    if ((input.revents & POLLIN) != 0) return true;
+    // The terminal went away (hang-up): no more keys, and no busy loop on its error state.
+    state_->keyboard = false;
+  }
+}
+
+std::string PosixHost::ReadAvailableInput() {
+  std::string bytes;
+  if (!state_->keyboard) return bytes;
+  char buffer[4096];
+  while (true) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) break;
+    const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
+bool PosixHost::HasKeyboard() const {
+  return state_->keyboard;
+}
+
+void PosixHost::StartTone(int frequency, double seconds) {
+  if (!state_->speakerLooked) {
+    state_->speakerLooked = true;
+    state_->speaker = posix::PcSpeaker::Open();
+  }
+  if (state_->speaker) {
+    state_->speaker->Start(frequency, seconds);
+  } else if (state_->terminal && !state_->finished) {
+    posix::WriteAll(STDOUT_FILENO, "\a");
+  }
+}
+
+void PosixHost::ShowScreen() {
+  if (!state_->terminal || state_->screen == nullptr) return;
+  if (posix::TakeRedrawRequest()) {
+    int rows = 0;
+    int columns = 0;
+    TerminalSize(rows, columns);
+    state_->writer.Resize(rows, columns);
+  }
+  const std::string bytes = state_->writer.Render(*state_->screen);
+  if (!bytes.empty()) posix::WriteAll(STDOUT_FILENO, bytes);
+}
+
+}  // namespace vigilor

@@ -1,0 +1,126 @@
+// Builds and reads SavedImage texts: a two-byte size header (columns - 1, rows - 1), the cells
+// row by row as screen memory holds them, and two spare bytes.
+#include "screen/screen_rect.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <utility>
+
+namespace vigilor {
+
+namespace {
+
+// Single-line frame: corners, edges and a blank fill, in the order a frame string uses.
+constexpr std::string_view DefaultFrame = "\xDA\xC4\xBF\xB3 \xB3\xC0\xC4\xD9";
+constexpr std::size_t FrameLength = 9;
+constexpr std::size_t ImageHeaderLength = 2;
+constexpr std::size_t ImageSpareLength = 2;
+
+bool OnScreen(int row, int column) {
+  return row >= 1 && row <= ScreenRows && column >= 1 && column <= ScreenColumns;
+}
+
+std::string Repeated(char character, int count) {
+  return std::string(static_cast<std::size_t>(std::max(count, 0)), character);
+}
+
+}  // namespace
+
+void SaveScreenRect(const ScreenBuffer& screen, int top, int left, int bottom, int right,
+                    SavedImage& image) {
+  if (top < 1 || bottom > ScreenRows || left < 1 || right > ScreenColumns) return;
+  if (top > bottom || left > right) return;
+  const int rows = bottom - top + 1;
+  const int columns = right - left + 1;
+  image.assign(static_cast<std::size_t>(rows * columns * 2) + ImageHeaderLength + ImageSpareLength,
+               ' ');
+  image[0] = static_cast<char>(columns - 1);
+  image[1] = static_cast<char>(rows - 1);
+  std::size_t offset = ImageHeaderLength;
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      const Cell& cell = screen.At(row, column);
+      image[offset++] = static_cast<char>(cell.character);
+      image[offset++] = static_cast<char>(cell.attribute);
+    }
+  }
+}
+
+void RestoreScreenRect(ScreenBuffer& screen, int top, int left, const SavedImage& image) {
+  if (top < 1 || top > ScreenRows || left < 1 || left > ScreenColumns) return;
+  if (image.size() < ImageHeaderLength) return;
+  const int columns = static_cast<unsigned char>(image[0]) + 1;
+  const int rows = static_cast<unsigned char>(image[1]) + 1;
+  // An image shorter than its header claims is not one that SaveScreenRect made.
+  if (image.size() < static_cast<std::size_t>(rows * columns * 2) + ImageHeaderLength) return;
+  std::size_t offset = ImageHeaderLength;
+  for (int row = top; row < top + rows; ++row) {
+    for (int column = left; column < left + columns; ++column, offset += 2) {
+      // Cells past the screen edge are dropped rather than written outside the buffer.
+      if (!OnScreen(row, column)) continue;
+      screen.At(row, column) = {static_cast<std::uint8_t>(image[offset]),
+                                static_cast<std::uint8_t>(image[offset + 1])};
+    }
+  }
+}
+
+void FillAttribute(ScreenBuffer& screen, int top, int left, int bottom, int right,
+                   std::uint8_t attribute) {
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      if (OnScreen(row, column)) screen.At(row, column).attribute = attribute;
+    }
+  }
+}
+
+void DrawBox(Console& console, Mouse& mouse, int top, int left, int bottom, int right,
+             int foreground, int background, std::string_view frame, bool fill) {
+  if (frame.size() < FrameLength) frame = DefaultFrame;
+  if (right - left < 2 || bottom - top < 2 || left < 1 || top < 2 || right > ScreenColumns ||
+      bottom > ScreenRows) {
+    return;
+  }
+  const HiddenPointer hidden(mouse);
+  const int width = right - left + 1;
+  console.SetColours(foreground, background);
+  console.MoveCursor(top, left);
+  console.WriteText(frame[0] + Repeated(frame[1], width - 2) + frame[2]);
+  console.MoveCursor(bottom, left);
+  console.WriteText(frame[6] + Repeated(frame[7], width - 2) + frame[8]);
+  for (int row = top + 1; row < bottom; ++row) {
+    console.MoveCursor(row, left);
+    if (fill) {
+      console.WriteText(frame[3] + Repeated(frame[4], width - 2) + frame[5]);
+    } else {
+      console.WriteText(std::string(1, frame[3]));
+      console.MoveCursor(row, right);
+      console.WriteText(std::string(1, frame[5]));
+    }
+  }
+  console.MoveCursor(top + 1, left + 1);
+}
+
+void ScrollRect(ScreenBuffer& screen, int top, int left, int bottom, int right, int lines,
+                int colour) {
+  if (top > bottom) std::swap(top, bottom);
+  if (left > right) std::swap(left, right);
+  if (top < 2 || bottom > ScreenRows || left < 1 || right > ScreenColumns) return;
+  const int rows = bottom - top + 1;
+  const Cell blank{' ', static_cast<std::uint8_t>((colour & 0x07) << 4)};
+  // As the video BIOS does, a count of 0 or one that covers the rectangle blanks it all.
+  const int distance = lines == 0 || std::abs(lines) >= rows ? rows : std::abs(lines);
+  const bool up = lines >= 0;
+  for (int step = 0; step < rows; ++step) {
+    // Upwards the rows are filled from the top, downwards from the bottom, so that no source
+    // row is overwritten before it has been moved.
+    const int row = up ? top + step : bottom - step;
+    const int source = up ? row + distance : row - distance;
+    const bool moved = up ? source <= bottom : source >= top;
+    for (int column = left; column <= right; ++column) {
+      screen.At(row, column) = moved ? screen.At(source, column) : blank;
+    }
+  }
+}
+
+}  // namespace vigilor

@@ -1,0 +1,174 @@
+#include <algorithm>
+#include <cstddef>
+
+#include "window/window_table.h"
+
+namespace vigilor {
+
+namespace {
+
+constexpr std::size_t SeparatorLine = 10;  // character 11 of a border string
+constexpr char PlainSeparator = '\xC4';
+
+enum class NextRowColumn { First, Kept };
+
+int Width(const WindowRecord& record) {
+  return record.right - record.left + 1;
+}
+int Height(const WindowRecord& record) {
+  return record.bottom - record.top + 1;
+}
+
+// Cells from the cursor to the right interior edge; none once the line is full.
+std::size_t Remaining(const WindowRecord& record) {
+  return static_cast<std::size_t>(std::max(0, Width(record) - record.cursorColumn + 1));
+}
+
+// Writes at a window position (row 0 and height + 1 are the frame lines) in the text colours.
+void WriteAt(Console& console, Mouse& mouse, const WindowRecord& record, int row, int column,
+             std::string_view text) {
+  const HiddenPointer hidden(mouse);
+  console.SetColours(record.textForeground, record.textBackground);
+  console.MoveCursor(record.top + row - 1, record.left + column - 1);
+  console.WriteText(text);
+}
+
+void CursorAfterText(WindowRecord& record, std::size_t length) {
+  const int column = record.cursorColumn + static_cast<int>(std::min<std::size_t>(length, 0x7FFF));
+  record.cursorColumn = static_cast<std::int16_t>(std::min(column, Width(record) + 1));
+}
+
+// Screen column nearest to the centring position, a half going to the even neighbour.
+int CentredColumn(const WindowRecord& record, int length) {
+  const int twiceStart = 2 * ((record.left - 1) + (Width(record) + 1) / 2) - length;
+  if (twiceStart % 2 == 0) return twiceStart / 2;
+  const int below = (twiceStart - 1) / 2;
+  return below % 2 == 0 ? below : below + 1;
+}
+
+}  // namespace
+
+void WindowToolkit::SetWindowCursor(int row, int column) {
+  if (currentWindow_ < 1) return;
+  WindowRecord& record = table_[currentWindow_ - 1];
+  record.cursorRow = static_cast<std::int16_t>(row);
+  record.cursorColumn = static_cast<std::int16_t>(column);
+}
+
+void WindowToolkit::SetWindowColours(int foreground, int background) {
+  if (currentWindow_ < 1) return;
+  WindowRecord& record = table_[currentWindow_ - 1];
+  record.textForeground = static_cast<std::int16_t>(foreground);
+  record.textBackground = static_cast<std::int16_t>(background);
+}
+
+void WindowToolkit::PrintInWindow(int mode, std::string_view text) {
+  if (currentWindow_ < 1) return;
+  WindowRecord& record = table_[currentWindow_ - 1];
+  const auto write = [&](std::string_view piece) {
+    WriteAt(console_, mouse_, record, record.cursorRow, record.cursorColumn, piece);
+  };
+  // Past the last interior row the interior scrolls and the cursor stays on the last row.
+  const auto nextRow = [&](NextRowColumn column) {
+    ++record.cursorRow;
+    if (column == NextRowColumn::First) record.cursorColumn = 1;
+    if (record.cursorRow > Height(record)) {
+      ScrollWindowUp(1);
+      record.cursorRow = static_cast<std::int16_t>(Height(record));
+    }
+  };
+  // A staying mode leaves the cursor after the text; the others move to the next row.
+  const auto finish = [&](NextRowColumn column, std::size_t length) {
+    if (mode < 0) {
+      CursorAfterText(record, length);
+    } else {
+      nextRow(column);
+    }
+  };
+
+  switch (mode) {
+    case PrintModes::Line:
+    case PrintModes::LineStay:
+      write(text.substr(0, Remaining(record)));
+      finish(NextRowColumn::First, text.size());
+      return;
+
+    case PrintModes::CharacterWrap:
+    case PrintModes::CharacterWrapStay:
+      while (true) {
+        const std::size_t remaining = Remaining(record);
+        write(text.substr(0, remaining));
+        if (text.size() <= remaining) break;
+        text.remove_prefix(remaining);
+        nextRow(NextRowColumn::First);
+      }
+      finish(NextRowColumn::Kept, text.size());
+      return;
+
+    case PrintModes::WordWrap:
+    case PrintModes::WordWrapStay:
+      while (true) {
+        const std::size_t remaining = Remaining(record);
+        if (text.size() <= remaining) {
+          write(text);
+          finish(NextRowColumn::Kept, text.size());
+          return;
+        }
+        // The break must lie within the cells left: a word that would end in the last column
+        // but is followed by a blank still moves down.
+        const std::size_t blank = text.substr(0, remaining).rfind(' ');
+        const std::size_t cut = blank == std::string_view::npos ? remaining : blank + 1;
+        write(text.substr(0, cut));
+        text.remove_prefix(cut);
+        const std::size_t nextWord = text.find_first_not_of(' ');
+        text = nextWord == std::string_view::npos ? std::string_view{} : text.substr(nextWord);
+        nextRow(NextRowColumn::First);
+        if (text.empty()) return;
+      }
+
+    case PrintModes::Centred: {
+      const int width = Width(record);
+      const int length = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF));
+      if (length < width) {
+        WriteAt(console_, mouse_, record, record.cursorRow,
+                CentredColumn(record, length) - record.left + 1, text);
+      } else {
+        WriteAt(console_, mouse_, record, record.cursorRow, 1,
+                text.substr(0, static_cast<std::size_t>(width)));
+      }
+      nextRow(NextRowColumn::First);
+      return;
+    }
+
+    default:
+      return;
+  }
+}
+
+void WindowToolkit::DrawWindowSeparator(int row) {
+  if (currentWindow_ < 1) return;
+  const WindowRecord& record = table_[currentWindow_ - 1];
+  if (row < 1 || row > Height(record)) return;
+  const std::string_view border = BorderString(record.style);
+  const auto width = static_cast<std::size_t>(Width(record));
+  const std::string line = border[SeparatorLine] != ' '
+                               ? border[SeparatorLine - 1] +
+                                     std::string(width, border[SeparatorLine]) +
+                                     border[SeparatorLine + 1]
+                               : std::string(width + 2, PlainSeparator);
+
+  const HiddenPointer hidden(mouse_);
+  console_.SetColours(record.frameForeground, record.frameBackground);
+  console_.MoveCursor(record.top + row - 1, record.left - 1);
+  console_.WriteText(line);
+}
+
+void WindowToolkit::ScrollWindowUp(int count) {
+  if (currentWindow_ < 1) return;
+  const WindowRecord& record = table_[currentWindow_ - 1];
+  const HiddenPointer hidden(mouse_);
+  ScrollRect(console_.Screen(), record.top, record.left, record.bottom, record.right, count,
+             record.frameBackground);
+}
+
+}  // namespace vigilor

@@ -1,0 +1,68 @@
+#include "control/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+
+#include "platform/environment.h"
+
+namespace vigilor {
+namespace {
+
+struct TailCase {
+  const char* tail;  // as typed after the program name
+  WaitCommand command;
+  int node;
+  float limit;
+};
+
+constexpr WaitCommand Down = WaitCommand::WaitDown;
+constexpr WaitCommand Up = WaitCommand::WaitUp;
+constexpr WaitCommand None = WaitCommand::None;
+
+constexpr TailCase kTails[] = {
+    {"/WaitDown:3:60", Down, 3, 60},
+    {"WAITDOWN:3:60", Down, 3, 60},
+    {"\\waitdown:3:60", Down, 3, 60},
+    {"DOWN:3:60", Down, 3, 60},
+    {"  /waitdown:3:60 ", Down, 3, 60},
+    {"/WaitUp::3:::60", Up, 3, 60},
+    {"/WaitUp:3", Up, 3, 0},
+    {"/WaitUp", Up, 0, 0},
+    {"/SetUp:2:10", Up, 2, 10},
+    {"/WaitUp:2:10:DOWN", Down, 2, 10},
+    {"/WaitDown:2.5:10", Down, 2, 10},
+    {"/WaitDown:3.5:10", Down, 4, 10},
+    {"/WaitDown:-2.5:10", Down, -2, 10},
+    {"/WaitDown:32767:10", Down, 32767, 10},
+    {"/WaitDown:32768:10", Down, -32768, 10},
+    {"/WaitDown:-32769:10", Down, -32768, 10},
+    {"/WaitDown:1e9:10", Down, -32768, 10},
+    {"/WaitDown:1:-1", Down, 1, -1},
+    {"/WaitDown:1:1000000", Down, 1, 1000000},
+    {"/WaitDown:1:999999", Down, 1, 999999},
+    {"/WaitDown:1:1e39", Down, 1, FLT_MAX},
+    {"/WaitDown:1:2.75", Down, 1, 2.75f},
+    {"/WaitDown:7abc:12x", Down, 7, 12},
+    {"/WaitDown:abc:x", Down, 0, 0},
+    {"/WaitDown: 5: 6", Down, 5, 6},
+    {"//WaitDown:1:5", Down, 1, 5},
+    {"/WaitDown:1:5:9", Down, 1, 5},
+    {"/HELP", None, 0, 0},
+    {"", None, 0, 0},
+    {"/D OWN:1:2", None, 0, 0},
+};
+
+TEST(ParseCommandText, TableOfCommandTails) {
+  for (const TailCase& row : kTails) {
+    SCOPED_TRACE(row.tail);
+    const ParsedCommand parsed = ParseCommandText(CommandTail({row.tail}));
+    EXPECT_EQ(parsed.command, row.command);
+    EXPECT_EQ(parsed.nodeNumber, row.node);
+    EXPECT_EQ(parsed.maxTimeToWait, row.limit);
+  }
+}
+
+}  // namespace
+}  // namespace vigilor

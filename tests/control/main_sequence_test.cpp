@@ -1,0 +1,62 @@
+#include "control/main_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_program.h"
+#include "support/package_fixture.h"
+#include "support/screen_text.h"
+
+namespace vigilor {
+namespace {
+
+using testing::FakeProgram;
+using testing::PackageFixture;
+using testing::RowText;
+
+std::string WithoutTrailingBlanks(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+// Without file sharing, the run must not end with 0: a batch file would take that for success.
+TEST(CheckFileSharing, MissingSharingEndsWithItsMessageAndExitCode5) {
+  FakeProgram program{{}};
+  const auto exitCode = program.ExitCodeOf([&] { CheckFileSharing(program.state, false, false); });
+  EXPECT_EQ(exitCode, 5);
+  EXPECT_EQ(WithoutTrailingBlanks(RowText(program.Screen(), 1)),
+            "DOS Share / Novell not detected.  See Tolvane.doc for information.");
+  ASSERT_EQ(program.host.Tones().size(), 1u);
+  EXPECT_EQ(program.host.Tones()[0].frequency, 1000);
+}
+
+TEST(CheckFileSharing, SharingShellOrWaiverLetsTheStartGoOn) {
+  struct Case {
+    bool share;
+    bool netWare;
+    bool noShare;
+  };
+  for (const Case row :
+       {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
+    FakeProgram program{{}};
+    program.state.NoShareFlag = row.noShare;
+    EXPECT_EQ(program.ExitCodeOf([&] { CheckFileSharing(program.state, row.share, row.netWare); }),
+              std::nullopt);
+    EXPECT_TRUE(program.host.Tones().empty());
+  }
+}
+
+TEST(MainSequence, HandsTheParsedCommandToTheWait) {
+  PackageFixture package;
+  package.WriteConfiguredPackage();
+  FakeProgram program({"TOLVANE=" + package.Dir()}, {"/waitup:3.5:60.25"});
+  const RunOutcome outcome = RunProgram(program.state);
+  EXPECT_EQ(outcome.unhandledError, std::nullopt);
+  EXPECT_EQ(program.state.NodeNumber, 4);
+  EXPECT_EQ(program.state.MaxTimeToWait, 60.25f);
+  EXPECT_EQ(program.state.PackageDir, package.Dir() + "/");
+}
+
+}  // namespace
+}  // namespace vigilor

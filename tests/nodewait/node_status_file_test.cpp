@@ -1,0 +1,223 @@
+#include "nodewait/node_status_file.h"
+
+#include <gtest/gtest.h>
+
+#include "nodewait/wait_harness.h"
+#include "support/bbs_fixture.h"
+
+namespace vigilor::testing {
+namespace {
+
+TEST(NodeStatusLayoutTest, PlacesBitsAndRecordsByTheHeader) {
+  struct Case {
+    std::int16_t nodeCount, recordSize, node;
+    bool listed;
+    std::int32_t bitPosition;
+    std::int16_t bitNumber;
+    std::int32_t recordPosition;
+  };
+  const Case cases[] = {
+      {10, 128, 1, true, 9, 0, 11},
+      {10, 128, 3, true, 9, 2, 267},
+      {10, 128, 9, true, 10, 0, 1035},
+      {10, 128, 10, true, 10, 1, 1163},
+      // One bitmap byte: the active bits sit at position 8, the records start at 9.
+      {4, 128, 1, true, 8, 0, 9},
+      {4, 128, 4, true, 8, 3, 393},
+      {4, 128, 5, false, 8, 4, 521},
+      // Three bitmap bytes: node 9 is bit 0 of position 11.
+      {20, 64, 9, true, 11, 0, 525},
+      {0, 128, 1, false, 7, 0, 7},
+      // Far past 16-bit positions.
+      {10, 30000, 10, true, 10, 1, 270011},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "N=" << c.nodeCount << " R=" << c.recordSize << " node " << c.node);
+    const NodePlacement placement = PlaceNode(c.nodeCount, c.recordSize, c.node);
+    EXPECT_EQ(placement.listed, c.listed);
+    EXPECT_EQ(placement.bitPosition, c.bitPosition);
+    EXPECT_EQ(placement.bitNumber, c.bitNumber);
+    EXPECT_EQ(placement.recordPosition, c.recordPosition);
+  }
+  EXPECT_EQ(BitmapBytes(16), 2);
+  EXPECT_EQ(BitmapBytes(17), 3);
+}
+
+TEST(NodeStatusLayoutTest, DecodesEveryStatusLetter) {
+  struct Case {
+    char letter;
+    const char* text;
+  };
+  const Case cases[] = {
+      {'\0', "Node is not up"},
+      {' ', "Node is up, No Caller"},
+      {'A', "Available for Chat"},
+      {'B', "Remote Drop to DOS"},
+      {'C', "Chatting with sysop"},
+      {'D', "Out to DOS - in a door"},
+      {'E', "Entering a Message"},
+      {'F', "Viewing a File"},
+      {'G', "Group Chat"},
+      {'L', "Logoff Pending"},
+      {'M', "Received broadcast mesage"},
+      {'N', "Running Event"},
+      {'O', "Logging Into System"},
+      {'P', "Paging the Sysop"},
+      {'R', "Recycle BBS"},
+      {'S', "Answering a script questionaire"},
+      {'T', "Transfering a File"},
+      {'U', "Unavailable for Chat"},
+      {'W', "Drop to DOS / caller to logoff"},
+      {'X', "Drop to DOS (now)"},
+      {'n', "Unknown????"},
+      {'H', "Unknown????"},
+      {'\xFF', "Unknown????"},
+  };
+  const NodePlacement placement = PlaceNode(10, 128, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const NodeStatus status =
+        DecodeNodeStatus(placement, 0x02, static_cast<std::uint8_t>(c.letter));
+    std::string expected = c.text;
+    expected.resize(40, ' ');
+    EXPECT_EQ(status.text, expected);
+    EXPECT_EQ(status.eventFlag, c.letter == 'N');
+    EXPECT_EQ(status.active, 1);
+  }
+  EXPECT_EQ(DecodeNodeStatus(placement, 0xFD, ' ').active, 0);
+}
+
+TEST(NodeStatusFileNameTest, CutsLine41AtItsFirstPeriod) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\PCB\\USERNET.XXX", "C:\\PCB\\USERNET.XXX"},
+      {"C:\\PCB\\USERNET", "C:\\PCB\\USERNET.XXX"},
+      {"C:\\PCB.150\\USERNET.XXX", "C:\\PCB.XXX"},
+      {".\\USERNET.XXX", "\\USERNET.XXX"},
+      {" \t C:\\PCB\\USERNET.XXX  ", "C:\\PCB\\USERNET.XXX"},
+      {"", ".XXX"},
+      {"...", ".XXX"},
+      {"/srv/bbs/usernet.xxx", "/srv/bbs/usernet.XXX"},
+  };
+  for (const auto& [line41, name] : cases) EXPECT_EQ(NodeStatusFileName(line41), name) << line41;
+}
+
+class NodeStatusFileTest : public ::testing::Test {
+ protected:
+  BbsFixture bbs;
+  WaitHarness run{bbs.Environment()};
+
+  NodeWatch Open(std::int16_t node) {
+    return OpenNodeStatusFile(run.state, bbs.Status().Path(), node);
+  }
+};
+
+TEST_F(NodeStatusFileTest, FindsTheStatusFileThroughPcboardDat) {
+  EXPECT_EQ(FindNodeStatusFile(run.state, "  " + bbs.NodeDir(2) + " "),
+            bbs.Package().Dir() + "/pcb/usernet.XXX");
+  EXPECT_FALSE(run.services.files.IsOpen(BbsConfigChannel));
+}
+
+TEST_F(NodeStatusFileTest, ReadsTheFileAfreshAtEveryRead) {
+  const NodeWatch watch = Open(3);
+  EXPECT_EQ(TrimText(ReadNodeStatus(run.state, watch).text), "Node is not up");
+  bbs.Status().SetNode(3, true, 'D');
+  const NodeStatus status = ReadNodeStatus(run.state, watch);
+  EXPECT_EQ(status.active, 1);
+  EXPECT_EQ(TrimText(status.text), "Out to DOS - in a door");
+  bbs.Status().SetNode(3, true, 'N');
+  EXPECT_TRUE(ReadNodeStatus(run.state, watch).eventFlag);
+}
+
+// For fewer than 9 or more than 16 nodes the active bits are not at positions 9 and 10.
+TEST(NodeStatusBitmapTest, ReadsTheActiveBitmapWhereTheHeaderPutsIt) {
+  struct Case {
+    std::int16_t nodeCount;
+    std::int16_t node;
+  };
+  for (const Case c : {Case{4, 1}, Case{4, 4}, Case{20, 9}, Case{20, 10}}) {
+    SCOPED_TRACE(::testing::Message() << c.nodeCount << " nodes, node " << c.node);
+    BbsFixture bbs({.configuredNodes = 1, .nodeCount = c.nodeCount, .recordSize = 128});
+    WaitHarness run(bbs.Environment());
+    const NodeWatch watch = OpenNodeStatusFile(run.state, bbs.Status().Path(), c.node);
+    // A blank status letter has bit 0 clear: read as a bitmap it would say "down".
+    bbs.Status().SetNode(c.node, true, ' ');
+    EXPECT_EQ(ReadNodeStatus(run.state, watch).active, 1);
+    bbs.Status().SetActive(c.node, false);
+    EXPECT_EQ(ReadNodeStatus(run.state, watch).active, 0);
+  }
+}
+
+TEST(NodeStatusBitmapTest, NodeAboveTheNodeCountIsNeverActive) {
+  BbsFixture bbs({.configuredNodes = 1, .nodeCount = 4, .recordSize = 128});
+  WaitHarness run(bbs.Environment());
+  const NodeWatch watch = OpenNodeStatusFile(run.state, bbs.Status().Path(), 5);
+  // Byte 8 bit 4 would be node 5's bit if it were listed; its record lies past the end.
+  bbs.Status().WriteAt(8, "\xFF");
+  const NodeStatus status = ReadNodeStatus(run.state, watch);
+  EXPECT_EQ(status.active, 0);
+  EXPECT_EQ(TrimText(status.text), "Node is not up");
+}
+
+TEST_F(NodeStatusFileTest, NodeOutsideOneToTenEndsSilently) {
+  for (const std::int16_t node : {0, 11}) {
+    EXPECT_EQ(run.Run([&] { Open(node); }), 5) << node;
+    EXPECT_EQ(TrimText(RowText(run.Screen(), 1)), "");
+  }
+  EXPECT_FALSE(run.services.files.IsOpen(NodeStatusChannel));
+}
+
+TEST_F(NodeStatusFileTest, ReportsAMissingFileAndEnds) {
+  const int code = run.Run([&] { ReportMissingFile(run.state, "C:\\PCB\\PCBOARD.DAT"); });
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(TrimText(RowText(run.Screen(), 1)), "*** Tolvane v1.0 ***");
+  EXPECT_EQ(RowText(run.Screen(), 2).substr(0, 32), "  C:\\PCB\\PCBOARD.DAT not found! ");
+  EXPECT_EQ(TrimText(RowText(run.Screen(), 3)), "Exiting...");
+  EXPECT_EQ(RowAttributes(run.Screen(), 2).substr(0, 2), "0F");
+  ASSERT_EQ(run.services.sound.TonesPlayed().size(), 1u);
+  EXPECT_EQ(run.services.sound.TonesPlayed()[0].frequency, 1000);
+  EXPECT_EQ(run.services.sound.TonesPlayed()[0].ticks, 10);
+}
+
+// Which name the report shows: DOS names in upper case, host paths as built.
+TEST(FindNodeStatusFileTest, ReportsMissingFilesByTheirNames) {
+  struct Case {
+    const char* what;
+    bool dosNames;
+    bool removeConfig;
+    const char* line41;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"PCBOARD.DAT, DOS path", true, true, "C:\\PCB\\USERNET.XXX", "C:\\PCB\\NODE1\\PCBOARD.DAT"},
+      {"status file, DOS path", true, false, "C:\\PCB\\Missing.Xyz", "C:\\PCB\\MISSING.XXX"},
+      {"status file, cut at a period", true, false, "C:\\PCB.150\\USERNET.XXX", "C:\\PCB.XXX"},
+      {"status file, empty line 41", true, false, "", ".XXX"},
+      {"status file, host path", false, false, "/no/Such/usernet.dat", "/no/Such/usernet.XXX"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsFixture bbs({.configuredNodes = 1});
+    bbs.Package().WriteFile("pcb/node1/pcboard.dat", BbsConfigText(c.line41));
+    if (c.removeConfig) std::filesystem::remove(bbs.NodeDir(1) + "/pcboard.dat");
+    std::vector<std::string> environment = bbs.Environment();
+    environment.push_back("TOLVANE_DRIVES=C=" + bbs.Package().Dir());
+    WaitHarness run(environment);
+    const std::string nodeDir = c.dosNames ? "C:\\pcb\\node1" : bbs.NodeDir(1);
+    EXPECT_EQ(run.Run([&] { FindNodeStatusFile(run.state, nodeDir); }), 5);
+    EXPECT_EQ(TrimText(RowText(run.Screen(), 2)), std::string(c.shown) + " not found!");
+  }
+}
+
+TEST(FindNodeStatusFileTest, PcboardDatOfFewerThan100LinesIsAnInputPastEndError) {
+  BbsFixture bbs({.configuredNodes = 1});
+  bbs.Package().WriteFile("pcb/node1/pcboard.dat", BbsConfigText(bbs.Status().Path(), 99));
+  WaitHarness run(bbs.Environment());
+  // The error log goes to the node's directory, inside the fixture.
+  run.state.nodeConfig.Assign(NodeConfigBytes({bbs.NodeDir(1)}));
+  EXPECT_EQ(run.Run([&] { FindNodeStatusFile(run.state, bbs.NodeDir(1)); }),
+            ErrorNumbers::InputPastEndOfFile);
+}
+
+}  // namespace
+}  // namespace vigilor::testing

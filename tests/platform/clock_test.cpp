@@ -1,0 +1,126 @@
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/fake_host.h"
+
+namespace vigilor {
+namespace {
+
+using testing::FakeHost;
+
+constexpr double PauseSecondsPerSecond = 18.2 * TickSeconds;
+
+struct ClockOn {
+  explicit ClockOn(double start) : host(start) {}
+  FakeHost host;
+  Keyboard keyboard{host};
+  Clock clock{host, keyboard};
+};
+
+TEST(ClockTest, TickCountIsMonotonicTimeInTicks) {
+  ClockOn c(1000.0);
+  EXPECT_EQ(c.clock.TickCount(), static_cast<std::int64_t>(std::floor(1000.0 / TickSeconds)));
+}
+
+// Starts just after a tick, in the middle of one, and exactly on a boundary.
+TEST(ClockTest, WaitTicksLastsBetweenNMinusOneAndNTicks) {
+  const double boundary = std::ceil(1000.0 / TickSeconds) * TickSeconds;
+  for (const double start : {boundary + 1e-6, boundary + TickSeconds / 2, boundary}) {
+    for (const int count : {1, 16}) {
+      ClockOn c(start);
+      const std::int64_t before = c.clock.TickCount();
+      c.clock.WaitTicks(count);
+      const double elapsed = c.host.Now() - start;
+      EXPECT_GE(elapsed, (count - 1) * TickSeconds - 1e-9) << start << " " << count;
+      EXPECT_LE(elapsed, count * TickSeconds + 1e-9) << start << " " << count;
+      EXPECT_EQ(c.clock.TickCount(), before + count);
+    }
+  }
+}
+
+TEST(ClockTest, WaitTicksZeroReturnsAtOnce) {
+  ClockOn c(1000.0);
+  c.clock.WaitTicks(0);
+  EXPECT_EQ(c.host.Now(), 1000.0);
+}
+
+TEST(ClockTest, SleepingKeepsTheKeysThatArrive) {
+  ClockOn c(1000.0);
+  c.host.ScheduleInput(1000.1, "a");
+  c.clock.WaitTicks(16);
+  EXPECT_EQ(c.keyboard.PollKey(), "a");
+}
+
+TEST(PauseSecondsTest, AKeyDuringThePauseEndsItAndStaysForPollKey) {
+  ClockOn c(1000.0);
+  c.host.ScheduleInput(1001.0, "x");
+  c.clock.PauseSeconds(5);
+  EXPECT_NEAR(c.host.Now(), 1001.0, 0.01);
+  EXPECT_EQ(c.keyboard.PollKey(), "x");
+  EXPECT_EQ(c.keyboard.PollKey(), "");
+}
+
+TEST(PauseSecondsTest, AKeyWaitingBeforeThePauseDoesNotShortenIt) {
+  ClockOn c(1000.0);
+  c.host.ScheduleInput(999.0, "k");
+  c.clock.PauseSeconds(5);
+  EXPECT_NEAR(c.host.Now(), 1000.0 + 5 * PauseSecondsPerSecond, 1e-6);
+  EXPECT_EQ(c.keyboard.PollKey(), "k");
+}
+
+TEST(PauseSecondsTest, ALoneEscapeEndsThePauseOnceTheDecoderDeliversIt) {
+  ClockOn c(1000.0);
+  c.host.ScheduleInput(1001.0, "\x1b");
+  c.clock.PauseSeconds(5);
+  EXPECT_LT(c.host.Now(), 1001.5);
+  EXPECT_EQ(c.keyboard.PollKey(), "\x1b");
+}
+
+TEST(PauseSecondsTest, ZeroWaitsForAKeyOnly) {
+  ClockOn c(1000.0);
+  c.host.ScheduleInput(1000.0 + 7200, "q");
+  c.clock.PauseSeconds(0);
+  EXPECT_NEAR(c.host.Now(), 1000.0 + 7200, 0.01);
+  EXPECT_EQ(c.keyboard.PollKey(), "q");
+}
+
+TEST(PauseSecondsTest, ZeroWithoutAKeyboardReturnsAtOnce) {
+  ClockOn c(1000.0);
+  c.host.SetKeyboard(false);
+  c.clock.PauseSeconds(0);
+  EXPECT_EQ(c.host.Now(), 1000.0);
+}
+
+TEST(PauseSecondsTest, WithoutAKeyboardTheFullTimePasses) {
+  ClockOn c(1000.0);
+  c.host.SetKeyboard(false);
+  c.host.ScheduleInput(1001.0, "x");
+  c.clock.PauseSeconds(10);
+  EXPECT_NEAR(c.host.Now(), 1000.0 + 10 * PauseSecondsPerSecond, 1e-6);
+}
+
+TEST(ClockTextTest, DateAndRoundedTime) {
+  const struct {
+    LocalTime time;
+    const char* date;
+    const char* clock;
+  } cases[] = {
+      {{2026, 12, 22, 10, 15, 59, 60}, "12-22-2026", "10:16:00"},
+      {{2026, 1, 2, 10, 15, 30, 49}, "01-02-2026", "10:15:30"},
+      {{2026, 1, 2, 9, 59, 59, 50}, "01-02-2026", "10:00:00"},
+      {{2026, 12, 31, 23, 59, 59, 99}, "12-31-2026", "00:00:00"},
+      {{1999, 7, 4, 0, 0, 0, 0}, "07-04-1999", "00:00:00"},
+  };
+  for (const auto& c : cases) {
+    ClockOn on(1000.0);
+    on.host.SetLocalTime(c.time);
+    EXPECT_EQ(on.clock.DateText(), c.date);
+    EXPECT_EQ(on.clock.TimeText(), c.clock);
+  }
+}
+
+}  // namespace
+}  // namespace vigilor

@@ -1,0 +1,29 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace vigilor {
+namespace {
+
+TEST(Cp437Test, EveryByteHasItsOwnPrintableGlyph) {
+  EXPECT_EQ(Cp437Glyph(0), " ");
+  EXPECT_EQ(Cp437Glyph(1), "☺");
+  EXPECT_EQ(Cp437Glyph(27), "←");
+  EXPECT_EQ(Cp437Glyph(127), "⌂");
+  EXPECT_EQ(Cp437Glyph(0xB3), "│");
+  EXPECT_EQ(Cp437Glyph(0xFE), "■");
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const char part : Cp437Glyph(static_cast<std::uint8_t>(byte))) {
+      const auto value = static_cast<unsigned char>(part);
+      EXPECT_TRUE(value >= 0x20 && value != 0x7F) << "byte " << byte;
+    }
+    // The reverse lookup finds each byte again, so no glyph is listed twice.
+    if (byte > 0) {
+      EXPECT_EQ(Cp437ByteFor(Cp437CodePoint(static_cast<std::uint8_t>(byte))), byte);
+    }
+  }
+  EXPECT_FALSE(Cp437ByteFor(U'€').has_value());
+}
+
+}  // namespace
+}  // namespace vigilor

@@ -1,0 +1,65 @@
+#include "platform/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/run_time_error.h"
+
+namespace vigilor {
+namespace {
+
+int ErrorOf(const auto& call) {
+  try {
+    call();
+  } catch (const RunTimeError& error) {
+    return error.ErrorNumber();
+  }
+  return 0;
+}
+
+const Environment kEnvironment({"PATH=C:\\DOS", "TOLVANE=C:\\TOLVANE;NS", "EMPTY=", "A=B=C"});
+
+TEST(EnvironmentTest, ValueMatchesTheNameExactly) {
+  EXPECT_EQ(kEnvironment.EnvironmentValue("PATH"), "C:\\DOS");
+  EXPECT_EQ(kEnvironment.EnvironmentValue("path"), "");
+  EXPECT_EQ(kEnvironment.EnvironmentValue("PAT"), "");
+  EXPECT_EQ(kEnvironment.EnvironmentValue("TOLVANE"), "C:\\TOLVANE;NS");
+  EXPECT_EQ(kEnvironment.EnvironmentValue("EMPTY"), "");
+  EXPECT_EQ(kEnvironment.EnvironmentValue("A"), "B=C");
+}
+
+TEST(EnvironmentTest, BadNamesAreError5) {
+  for (const char* name : {"", "PA TH", "A=B", "="}) {
+    EXPECT_EQ(ErrorOf([&] { kEnvironment.EnvironmentValue(name); }), 5) << name;
+  }
+}
+
+TEST(EnvironmentTest, EntriesAreNumberedFromOne) {
+  EXPECT_EQ(kEnvironment.EnvironmentEntry(1), "PATH=C:\\DOS");
+  EXPECT_EQ(kEnvironment.EnvironmentEntry(4), "A=B=C");
+  EXPECT_EQ(kEnvironment.EnvironmentEntry(5), "");
+  EXPECT_EQ(ErrorOf([] { kEnvironment.EnvironmentEntry(0); }), 5);
+}
+
+TEST(EnvironmentTest, FromProcessSeesTheProcessEnvironment) {
+  setenv("VIGILOR_ENVIRONMENT_TEST", "Mixed Case", 1);
+  EXPECT_EQ(Environment::FromProcess().EnvironmentValue("VIGILOR_ENVIRONMENT_TEST"), "Mixed Case");
+}
+
+TEST(CommandTailTest, JoinsSkipsLeadingBlanksAndUpperCases) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* tail;
+  } cases[] = {
+      {{"  /waitdown:3:10 "}, "/WAITDOWN:3:10 "},
+      {{"/WaitUp:2", "600"}, "/WAITUP:2 600"},
+      {{"", "x"}, "X"},
+      {{}, ""},
+      {{"a\rb"}, "A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommandTail(c.arguments), c.tail);
+}
+
+}  // namespace
+}  // namespace vigilor

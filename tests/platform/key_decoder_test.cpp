@@ -1,0 +1,158 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vigilor {
+namespace {
+
+std::string Extended(int scanCode) {
+  return std::string{'\0', static_cast<char>(scanCode)};
+}
+
+std::vector<std::string> Keys(const std::vector<InputEvent>& events) {
+  std::vector<std::string> keys;
+  for (const InputEvent& event : events) {
+    if (const auto* key = std::get_if<std::string>(&event)) keys.push_back(*key);
+  }
+  return keys;
+}
+
+std::vector<MouseReport> Reports(const std::vector<InputEvent>& events) {
+  std::vector<MouseReport> reports;
+  for (const InputEvent& event : events) {
+    if (const auto* report = std::get_if<MouseReport>(&event)) reports.push_back(*report);
+  }
+  return reports;
+}
+
+struct KeyCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> keys;
+};
+
+class KeyBytesTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyBytesTest, DecodesToKeyTexts) {
+  KeyDecoder decoder;
+  const auto events = decoder.Feed(GetParam().bytes, 5.0);
+  EXPECT_EQ(Keys(events), GetParam().keys);
+  EXPECT_TRUE(Reports(events).empty());
+  EXPECT_FALSE(decoder.HasPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyBytesTest,
+    ::testing::Values(
+        KeyCase{"PlainLetters", "aZ", {"a", "Z"}}, KeyCase{"Enter", "\r", {"\r"}},
+        KeyCase{"DeleteIsBackspace", "\x7f", {"\b"}}, KeyCase{"CtrlCIsAKey", "\x03", {"\x03"}},
+        KeyCase{"CtrlSpaceIsExtended", std::string(1, '\0'), {Extended(3)}},
+        KeyCase{"F1ApplicationMode", "\x1bOP", {Extended(59)}},
+        KeyCase{"F1Tilde", "\x1b[11~", {Extended(59)}},
+        KeyCase{"F1LinuxConsole", "\x1b[[A", {Extended(59)}},
+        KeyCase{"F5LinuxConsole", "\x1b[[E", {Extended(63)}},
+        KeyCase{"ShiftF1", "\x1b[1;2P", {Extended(84)}}, KeyCase{"F10", "\x1b[21~", {Extended(68)}},
+        KeyCase{"F11", "\x1b[23~", {Extended(133)}}, KeyCase{"F12", "\x1b[24~", {Extended(134)}},
+        KeyCase{"CtrlF12", "\x1b[24;5~", {Extended(138)}},
+        KeyCase{"Arrows",
+                "\x1b[A\x1b[B\x1bOC\x1bOD",
+                {Extended(72), Extended(80), Extended(77), Extended(75)}},
+        KeyCase{"CtrlLeft", "\x1b[1;5D", {Extended(115)}},
+        KeyCase{"HomeEndForms",
+                "\x1b[H\x1b[1~\x1bOF\x1b[4~",
+                {Extended(71), Extended(71), Extended(79), Extended(79)}},
+        KeyCase{"PageInsertDelete",
+                "\x1b[5~\x1b[6~\x1b[2~\x1b[3~",
+                {Extended(73), Extended(81), Extended(82), Extended(83)}},
+        KeyCase{"AltDelete", "\x1b[3;3~", {Extended(163)}},
+        KeyCase{"AltLetters", "\x1bq\x1bZ\x1bm", {Extended(16), Extended(44), Extended(50)}},
+        KeyCase{"EscapeThenSequence", "\x1b\x1b[A", {"\x1b", Extended(72)}},
+        KeyCase{"EscapeThenDigit",
+                "\x1b"
+                "1",
+                {"\x1b", "1"}},
+        KeyCase{"KeysAroundSequence", "ab\x1b[Ac", {"a", "b", Extended(72), "c"}},
+        KeyCase{"UnknownSequencesSwallowed", "\x1b[?1;2c\x1b[99~\x1b[200~\x1b[Ix", {"x"}},
+        KeyCase{"BrokenSequenceSwallowed", "\x1b[1\x03", {"\x03"}},
+        KeyCase{"Utf8ToCp437", "\xc3\xa9\xe2\x94\x80", {"\x82", "\xc4"}},
+        KeyCase{"Utf8WithoutCp437Dropped",
+                "\xe2\x82\xac"
+                "a",
+                {"a"}},
+        KeyCase{"OverlongAndInvalidDropped",
+                "\xc0\xaf\xff\xe2"
+                "a",
+                {"a"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(KeyDecoderTest, LoneEscapeWaitsForItsTimeout) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed("\x1b", 10.0).empty());
+  EXPECT_TRUE(decoder.Expire(10.0 + KeyDecoder::EscapeTimeoutSeconds * 0.8).empty());
+  EXPECT_TRUE(decoder.HasPending());
+  EXPECT_EQ(Keys(decoder.Expire(10.0 + KeyDecoder::EscapeTimeoutSeconds * 1.2)),
+            std::vector<std::string>{"\x1b"});
+  EXPECT_FALSE(decoder.HasPending());
+  EXPECT_TRUE(decoder.Expire(20.0).empty());
+}
+
+TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsCompleted) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed("\x1b", 10.0).empty());
+  EXPECT_TRUE(decoder.Feed("[2", 10.01).empty());
+  EXPECT_EQ(Keys(decoder.Feed("4~", 10.02)), std::vector<std::string>{Extended(134)});
+
+  EXPECT_TRUE(decoder.Feed("\x1b[<0;1", 11.0).empty());
+  const auto events = decoder.Feed("0;3M", 11.01);
+  ASSERT_EQ(Reports(events).size(), 1u);
+  EXPECT_TRUE(Keys(events).empty());
+}
+
+TEST(KeyDecoderTest, StaleEscapeIsNotJoinedToALaterKey) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b", 10.0);
+  EXPECT_EQ(Keys(decoder.Feed("x", 10.5)), (std::vector<std::string>{"\x1b", "x"}));
+}
+
+TEST(KeyDecoderTest, UnfinishedSequenceIsDroppedWhenItExpires) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[1;", 10.0);
+  EXPECT_TRUE(decoder.Expire(11.0).empty());
+  EXPECT_FALSE(decoder.HasPending());
+  EXPECT_EQ(Keys(decoder.Feed("A", 11.0)), std::vector<std::string>{"A"});
+}
+
+TEST(KeyDecoderTest, MouseReportsKeepButtonStateAndAreNeverKeys) {
+  struct Step {
+    std::string bytes;
+    int row, column;
+    bool left, right;
+  };
+  const std::vector<Step> steps = {
+      {"\x1b[<0;10;3M", 3, 10, true, false},   // left pressed at column 10, row 3
+      {"\x1b[<2;11;3M", 3, 11, true, true},    // right pressed too
+      {"\x1b[<64;11;4M", 4, 11, true, true},   // wheel: buttons unchanged
+      {"\x1b[<0;11;4m", 4, 11, false, true},   // left released
+      {"\x1b[<2;12;5m", 5, 12, false, false},  // right released
+      {std::string("\x1b[M") + char(32) + char(32 + 7) + char(32 + 2), 2, 7, true, false},
+      {std::string("\x1b[M") + char(32 + 3) + char(32 + 7) + char(32 + 2), 2, 7, false, false},
+  };
+  KeyDecoder decoder;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.bytes.substr(1));
+    const auto events = decoder.Feed(step.bytes, 1.0);
+    EXPECT_TRUE(Keys(events).empty());
+    const auto reports = Reports(events);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].row, step.row);
+    EXPECT_EQ(reports[0].column, step.column);
+    EXPECT_EQ(reports[0].left, step.left);
+    EXPECT_EQ(reports[0].right, step.right);
+  }
+}
+
+}  // namespace
+}  // namespace vigilor

@@ -1,0 +1,43 @@
+// One program run in-process on the fake host: the run-time services with a given environment
+// and arguments, and the program state over them. Steps that end the program report their
+// exit code instead.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/program_state.h"
+#include "platform/run_time_error.h"
+#include "platform/run_time_services.h"
+#include "support/fake_host.h"
+
+namespace vigilor::testing {
+
+class FakeProgram {
+ public:
+  explicit FakeProgram(std::vector<std::string> environment,
+                       std::vector<std::string> arguments = {})
+      : services(host, Environment(std::move(environment)), std::move(arguments)),
+        state(services) {}
+
+  // The exit code when the step ended the program; nullopt when it returned.
+  template <class Step>
+  std::optional<int> ExitCodeOf(Step&& step) {
+    try {
+      step();
+    } catch (const ProgramExit& exit) {
+      return exit.ExitCode();
+    }
+    return std::nullopt;
+  }
+
+  const ScreenBuffer& Screen() const { return services.screen; }
+
+  FakeHost host;
+  RunTimeServices services;
+  ProgramState state;
+};
+
+}  // namespace vigilor::testing
