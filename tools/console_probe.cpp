@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
     std::ofstream(argv[2]) << getpid() << "\n";
     while (true) host.WaitForInput(host.MonotonicSeconds() + 60);
   }
+  if (!host.HasKeyboard()) {
+    host.Finish();
+    std::fprintf(stderr, "console_probe: key mode needs a terminal on standard input\n");
+    return 2;
+  }
   std::string key;
   while (key.empty()) {
     host.WaitForInput(host.MonotonicSeconds() + 0.5);

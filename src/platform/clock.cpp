@@ -38,11 +38,11 @@ std::int64_t Clock::TickCount() {
 }
 
 void Clock::WaitTicks(int count) {
-  std::int64_t seen = TickCount();
-  for (int i = 0; i < count; ++i) {
-    while (TickCount() == seen) SleepUntil(TickStart(seen + 1));
-    seen = TickCount();
-  }
+  if (count <= 0) return;
+  // The n-th change of the counter is the start of tick seen + n: one sleep serves them all,
+  // so a long delay costs one wake-up, not one a tick.
+  const std::int64_t target = TickCount() + count;
+  while (TickCount() < target) SleepUntil(TickStart(target));
 }
 
 void Clock::SleepUntil(double untilSeconds) {

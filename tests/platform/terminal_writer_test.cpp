@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "support/sample_screen.h"
 
 namespace vigilor {
 namespace {
@@ -151,33 +152,8 @@ void ExpectShows(const ModelTerminal& terminal, const ScreenBuffer& screen, int 
             std::clamp(screen.cursorColumn, 1, std::min(columns, ScreenColumns)));
 }
 
-void Write(ScreenBuffer& screen, int row, int column, const std::string& text,
-           std::uint8_t attribute) {
-  for (const char character : text) {
-    screen.At(row, column++) = Cell{static_cast<std::uint8_t>(character), attribute};
-  }
-}
-
-// A waiting screen: a blue background, a framed window and a counter field.
-ScreenBuffer TypicalScreen() {
-  ScreenBuffer screen;
-  screen.cells.fill(Cell{' ', 0x17});
-  Write(screen, 8, 10, "\xc9" + std::string(58, '\xcd') + "\xbb", 0x1F);
-  for (int row = 9; row <= 16; ++row) {
-    Write(screen, row, 10, "\xba" + std::string(58, ' ') + "\xba", 0x1F);
-  }
-  Write(screen, 17, 10, "\xc8" + std::string(58, '\xcd') + "\xbc", 0x1F);
-  Write(screen, 10, 13, "Node 3 status: Available for calls", 0x1E);
-  Write(screen, 13, 13, "Step", 0x1F);
-  Write(screen, 13, 15, "   15    ", 0x4F);
-  Write(screen, 25, 1, " Press any key to abort", 0x70);
-  screen.cursorRow = 25;
-  screen.cursorColumn = 1;
-  return screen;
-}
-
 TEST(TerminalWriterTest, FirstRenderDrawsEverythingThenNothingWhileUnchanged) {
-  const ScreenBuffer screen = TypicalScreen();
+  const ScreenBuffer screen = testing::SampleWaitingScreen();
   TerminalWriter writer(ScreenRows, ScreenColumns);
   ModelTerminal terminal(ScreenRows, ScreenColumns);
   const std::string first = writer.Render(screen);
@@ -188,13 +164,14 @@ TEST(TerminalWriterTest, FirstRenderDrawsEverythingThenNothingWhileUnchanged) {
 }
 
 TEST(TerminalWriterTest, OneChangedFieldSendsOnlyThatField) {
-  ScreenBuffer screen = TypicalScreen();
+  ScreenBuffer screen = testing::SampleWaitingScreen();
   TerminalWriter writer(ScreenRows, ScreenColumns);
   ModelTerminal terminal(ScreenRows, ScreenColumns);
   terminal.Apply(writer.Render(screen));
   for (const std::string value : {"   17    ", "123456789"}) {
     SCOPED_TRACE(value);
-    Write(screen, 13, 15, value, 0x4F);
+    testing::WriteCells(screen, testing::CounterRow, testing::CounterColumn, value,
+                        testing::CounterAttribute);
     const std::string update = writer.Render(screen);
     terminal.Apply(update);
     ExpectShows(terminal, screen, ScreenRows, ScreenColumns);
@@ -257,7 +234,7 @@ TEST(TerminalWriterTest, RandomUpdatesKeepTheTerminalInStep) {
   for (const Size size : {Size{25, 80}, Size{30, 100}, Size{10, 40}}) {
     SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
     std::mt19937 random(size.rows * 1000 + size.columns);
-    ScreenBuffer screen = TypicalScreen();
+    ScreenBuffer screen = testing::SampleWaitingScreen();
     TerminalWriter writer(size.rows, size.columns);
     ModelTerminal terminal(size.rows, size.columns);
     for (int round = 0; round < 60; ++round) {

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <linux/input.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -62,7 +64,13 @@ std::unique_ptr<PcSpeaker> PcSpeaker::Open() {
 PcSpeaker::PcSpeaker(int fd) : fd_(fd) {
   const input_event silence = ToneEvent(0);
   SetToneDevice(fd_, {reinterpret_cast<const char*>(&silence), sizeof silence});
+  // Signals go to the main thread, where they end its waits (a resize redraws at once).
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
   timer_ = std::thread([this] { StopAtDeadlines(); });
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 PcSpeaker::~PcSpeaker() {
