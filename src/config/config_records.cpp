@@ -12,7 +12,11 @@ void AssignBytes(std::array<std::uint8_t, N>& bytes, std::string_view data) {
 }
 }  // namespace
 
-void OptionsRecord::Assign(std::string_view data) { AssignBytes(bytes, data); }
-void NodeConfigRecord::Assign(std::string_view data) { AssignBytes(bytes, data); }
+void OptionsRecord::Assign(std::string_view data) {
+  AssignBytes(bytes, data);
+}
+void NodeConfigRecord::Assign(std::string_view data) {
+  AssignBytes(bytes, data);
+}
 
 }  // namespace vigilor

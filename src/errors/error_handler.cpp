@@ -4,7 +4,9 @@
 
 namespace vigilor {
 
-void InstallErrorHandler(ProgramState& state, ErrorUnit unit) { state.errors.activeUnit = unit; }
+void InstallErrorHandler(ProgramState& state, ErrorUnit unit) {
+  state.errors.activeUnit = unit;
+}
 
 void HandleRunTimeError(ProgramState& /*state*/, int errorNumber) {
   // No recovery yet: the error ends the run through main's report of an unhandled error.

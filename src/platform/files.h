@@ -72,6 +72,8 @@ bool CanOpenForReading(std::string_view name, const Environment& environment);
 // readable) file: open file description locks work there and are seen by a second open.
 bool ShareInstalled(std::string_view name, const Environment& environment);
 // No network shell on this host.
-inline bool NetWareShellPresent() { return false; }
+inline bool NetWareShellPresent() {
+  return false;
+}
 
 }  // namespace vigilor
