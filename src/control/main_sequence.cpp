@@ -1,5 +1,6 @@
 #include "control/main_sequence.h"
 
+#include <new>
 #include <string>
 
 #include "config/options_file.h"
@@ -27,6 +28,10 @@ RunOutcome RunProgram(ProgramState& state) {
   } catch (const RunTimeError& error) {
     state.services.files.CloseAllFiles();
     return {error.ErrorNumber(), error.ErrorNumber()};
+  } catch (const std::bad_alloc&) {
+    // Memory that runs out anywhere is the run-time's out-of-memory error.
+    state.services.files.CloseAllFiles();
+    return {ErrorNumbers::OutOfMemory, ErrorNumbers::OutOfMemory};
   }
 }
 
