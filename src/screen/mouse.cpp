@@ -1,5 +1,9 @@
 #include "screen/mouse.h"
 
+#include <algorithm>
+
+#include "platform/screen_buffer.h"
+
 namespace vigilor {
 
 void Mouse::TestPresence() {
@@ -13,7 +17,9 @@ void Mouse::ResetMouse() {
 }
 
 void Mouse::ShowMousePointer() {
-  if (present_) ++visibility_;
+  // As the driver does, the counter never rises above 0: a show of a visible pointer is not
+  // banked against a later hide.
+  if (present_ && visibility_ < 0) ++visibility_;
 }
 
 void Mouse::HideMousePointer() {
@@ -32,8 +38,9 @@ void Mouse::ReadMouse(int& row, int& column, bool& left, bool& right) {
   // Reports waiting on the input stream update the button state only when they are read.
   keyboard_.PumpInput();
   const MouseState state = keyboard_.Mouse();
-  row = state.row;
-  column = state.column;
+  // The driver keeps the pointer on the screen; a terminal larger than it reports cells beyond.
+  row = std::clamp(state.row, 1, ScreenRows);
+  column = std::clamp(state.column, 1, ScreenColumns);
   left = state.left;
   right = state.right;
 }

@@ -72,6 +72,12 @@ TEST_F(MouseTest, VisibilityFollowsTheShowHideCounter) {
   }
   EXPECT_TRUE(mouse.PointerVisible());
 
+  // A show of a visible pointer is not counted: the next hide hides it.
+  mouse.ShowMousePointer();
+  EXPECT_TRUE(mouse.PointerVisible());
+  mouse.HideMousePointer();
+  EXPECT_FALSE(mouse.PointerVisible());
+
   mouse.ShowMousePointer();
   mouse.ResetMouse();
   EXPECT_FALSE(mouse.PointerVisible());
@@ -98,6 +104,13 @@ TEST_F(MouseTest, ReadsTheCellAndButtonsFromTheTerminalReports) {
   EXPECT_FALSE(r.left);
   EXPECT_FALSE(r.right);
   EXPECT_EQ(keyboard.KeysWaiting(), 0u);
+
+  // A terminal larger than the screen reports cells beyond it; the pointer stays on the screen.
+  host.ScheduleInput(host.Now(), "\x1b[<0;120;40M");
+  r = Read(mouse);
+  EXPECT_EQ(r.row, 25);
+  EXPECT_EQ(r.column, 80);
+  EXPECT_TRUE(r.left);
 }
 
 }  // namespace

@@ -90,8 +90,9 @@ class DescriptorGuard {
   int descriptor_;
 };
 
+// How file systems without working locks answer a lock call.
 bool LocksUnsupported(int error) {
-  return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP;
+  return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == EIO;
 }
 
 struct flock OneByte(short type, off_t offset) {

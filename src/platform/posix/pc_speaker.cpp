@@ -86,9 +86,10 @@ PcSpeaker::~PcSpeaker() {
 }
 
 void PcSpeaker::Start(int frequency, double seconds) {
-  SendTone(frequency);
   {
+    // Sent under the lock: the timer must not silence this tone for the end of the last one.
     std::lock_guard lock(mutex_);
+    SendTone(frequency);
     toneEnds_ = std::chrono::steady_clock::now() +
                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                     std::chrono::duration<double>(seconds));

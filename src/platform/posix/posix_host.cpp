@@ -152,8 +152,14 @@ std::string PosixHost::ReadAvailableInput() {
     if (poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) break;
     const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (count > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(count));
+      continue;
+    }
+    // Ready yet nothing to read, or a read error: the terminal hung up (a hung-up terminal
+    // stays ready for ever), so no key can come and it is not polled again.
+    if (count == 0 || errno != EAGAIN) state_->keyboard = false;
+    break;
   }
   return bytes;
 }
