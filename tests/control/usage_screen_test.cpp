@@ -82,11 +82,28 @@ TEST_F(PressKeyPromptTest, KeyEndingsAndWhereTheKeyGoes) {
   }
 }
 
-TEST_F(PressKeyPromptTest, MouseButtonChangeEndsAfterTheCurrentTwoTickWait) {
-  program.host.ScheduleInput(AtTick(27.5), "\x1b[<0;10;3M");
-  PressKeyPrompt(program.state);
-  EXPECT_NEAR(TicksSinceStart(), 28, 1e-6);
-  EXPECT_EQ(program.services.PollKey(), "");
+// Only the left and right buttons count; moving the mouse or the middle button does not end it.
+TEST(PressKeyPromptMouseTest, ButtonChangeEndsAfterTheCurrentTwoTickWait) {
+  struct Case {
+    const char* name;
+    const char* report;
+    double endTick;
+  };
+  const Case cases[] = {
+      {"left button pressed", "\x1b[<0;10;3M", 28},
+      {"right button pressed", "\x1b[<2;10;3M", 28},
+      {"mouse moved", "\x1b[<35;40;12M", 90},
+      {"middle button pressed", "\x1b[<1;10;3M", 90},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    FakeProgram program{{}};
+    const double startTick = std::floor(program.host.Now() / TickSeconds);
+    program.host.ScheduleInput((startTick + 27.5) * TickSeconds, row.report);
+    PressKeyPrompt(program.state);
+    EXPECT_NEAR(program.host.Now() / TickSeconds - startTick, row.endTick, 1e-6);
+    EXPECT_EQ(program.services.PollKey(), "");
+  }
 }
 
 TEST_F(PressKeyPromptTest, SoundsTheAttentionToneFirst) {

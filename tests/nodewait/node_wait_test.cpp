@@ -285,6 +285,30 @@ TEST(NodeWaitTest, OutOfRangeNodeOrLimitShowsTheUsage) {
   }
 }
 
+// A trailing part-record of 44 bytes or more is a node: its NodeDir fills the part's last 40
+// bytes, and the zero bytes read past the end of the file are trimmed off it.
+TEST(NodeWaitTest, TrailingPartRecordOfHalfARecordIsTheLastNode) {
+  const std::string nodeDir = "C:\\BBS\\NODES\\THE-SECOND-NODE-OF-THIS-BBS";
+  ASSERT_EQ(nodeDir.size(), 40u);
+  for (const int partLength : {43, 44}) {
+    SCOPED_TRACE(::testing::Message() << "part-record of " << partLength << " bytes");
+    BbsFixture bbs({.configuredNodes = 1});
+    bbs.Package().WriteFile("bbs/nodes/the-second-node-of-this-bbs/pcboard.dat",
+                            BbsConfigText(bbs.Status().Path()));
+    bbs.Package().WriteFile(
+        "Tolvane.cfg",
+        (NodeConfigBytes({bbs.NodeDir(1)}) + "    " + nodeDir).substr(0, 87 + partLength));
+    std::vector<std::string> environment = bbs.Environment();
+    environment.push_back("TOLVANE_DRIVES=C=" + bbs.Package().Dir());
+    WaitHarness run(environment);
+    EXPECT_EQ(run.WaitUp(2, 0), partLength < 44 ? 5 : 10);
+    if (partLength >= 44) {
+      EXPECT_EQ(TrimText(run.state.nodeConfig.NodeDir()), nodeDir);
+      ExpectEnding(run, LimitText);
+    }
+  }
+}
+
 TEST(NodeWaitTest, LargestLimitIsAccepted) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, ' ');
