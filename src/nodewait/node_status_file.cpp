@@ -118,8 +118,9 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node) {
   auto& files = state.services.files;
   // Deny-none and read-only: the running nodes keep full access, and nothing is ever written.
-  GuardedStep(state,
-              [&] { files.OpenFile(name, NodeStatusChannel, 0, FileModes::BinaryReadShared); });
+  GuardedStep(state, [&] {
+    files.OpenFile(name, NodeStatusChannel, 0, FileModes::BinaryReadShared, MissingFile::Refuse);
+  });
   const std::string header = GuardedStep(
       state, [&] { return files.ReadRecord(NodeStatusChannel, 1, NodeStatusHeaderLength); });
   if (node < 1 || node > HighestWatchedNode) {

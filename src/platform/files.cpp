@@ -107,7 +107,7 @@ FileChannels::~FileChannels() {
 }
 
 void FileChannels::OpenFile(std::string_view name, int channel, int recordLength,
-                            std::uint16_t modeWord) {
+                            std::uint16_t modeWord, MissingFile missing) {
   if (channel < 1 || channel > MaxChannel || channels_[channel]) {
     throw RunTimeError(ErrorNumbers::BadFileNumber);
   }
@@ -119,8 +119,12 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
   const HostPath path = ToHostPath(name, environment_);
   if (path.outcome == PathOutcome::UnmappedDrive) throw RunTimeError(ErrorNumbers::PathNotFound);
 
+  posix::HostOpenMode hostMode = HostModeOf(mode);
+  if (missing == MissingFile::Refuse && hostMode == posix::HostOpenMode::ReadCreating) {
+    hostMode = posix::HostOpenMode::ReadExisting;
+  }
   channels_[channel] =
-      std::make_unique<OpenChannel>(posix::HostFile(path.path, HostModeOf(mode)), mode,
+      std::make_unique<OpenChannel>(posix::HostFile(path.path, hostMode), mode,
                                     recordLength == 0 ? DefaultRecordLength : recordLength);
 }
 

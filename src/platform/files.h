@@ -33,6 +33,8 @@ inline constexpr std::uint16_t InputCompatibility = 0x0001;
 
 inline constexpr int MaxChannel = 255;
 
+enum class MissingFile { CreateEmpty, Refuse };
+
 struct OpenChannel;  // host-specific
 
 class FileChannels {
@@ -42,8 +44,11 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
-  // recordLength is used in random mode (0 means the default of 128).
-  void OpenFile(std::string_view name, int channel, int recordLength, std::uint16_t modeWord);
+  // recordLength is used in random mode (0 means the default of 128). A missing file is
+  // created empty in every mode but input, unless missing says to refuse it (error 53): a
+  // file of another program that vanished after it was looked for must not be created.
+  void OpenFile(std::string_view name, int channel, int recordLength, std::uint16_t modeWord,
+                MissingFile missing = MissingFile::CreateEmpty);
   void CloseFile(int channel);
   void CloseAllFiles();
   bool IsOpen(int channel) const;

@@ -164,6 +164,13 @@ TEST_F(FilesTest, AMissingFileIsCreatedEmptyExceptForInput) {
   EXPECT_TRUE(fs::exists(tree.Path("Tolvane.cfg")));
   EXPECT_EQ(ErrorOf([&] { files.OpenFile("C:\\PCBOARD.DAT", 2, 0, FileModes::Input); }), 53);
   EXPECT_FALSE(fs::exists(tree.Path("PCBOARD.DAT")));
+  // Another program's file that is gone must stay gone.
+  EXPECT_EQ(ErrorOf([&] {
+              files.OpenFile("C:\\USERNET.XXX", 3, 0, FileModes::BinaryReadWriteShared,
+                             MissingFile::Refuse);
+            }),
+            53);
+  EXPECT_FALSE(fs::exists(tree.Path("USERNET.XXX")));
 }
 
 TEST_F(FilesTest, OpenFailuresMapToErrorNumbers) {
