@@ -16,17 +16,9 @@ namespace {
 constexpr int OptionsChannel = 2;
 constexpr std::int16_t OptionsFileCode = 5;
 constexpr std::int16_t AttentionToneLocation = 5;
-constexpr int ReportToneFrequency = 1000;
-constexpr double ReportToneTicks = 10;
+constexpr int DefaultToneFrequency = 1000;
 constexpr double AttentionToneTicks = 0.5;
 constexpr int SilentFrequency = 7000;
-
-// The reports of a missing or short options file: white on black, a tone, exit code 5.
-[[noreturn]] void EndWithOptionsReport(ProgramState& state, const std::string& secondLine) {
-  ShowStartupReport(state.services.console, {"  *** Tolvane v1.0 ***", secondLine, "  Exiting..."});
-  GuardedStep(state, [&] { state.services.sound.PlayTone(ReportToneFrequency, ReportToneTicks); });
-  state.services.ExitProgram(5);
-}
 
 }  // namespace
 
@@ -37,11 +29,11 @@ void LoadOptions(ProgramState& state) {
   state.errors.FileCode = OptionsFileCode;
   const std::string name = state.PackageDir + "Tolvane.opt";
   if (!FileExists(name, state.services.environment)) {
-    EndWithOptionsReport(state, "  " + name + " not found!");
+    EndWithFileReport(state, "  " + name + " not found!");
   }
   GuardedStep(state, [&] { files.OpenFile(name, OptionsChannel, 0, FileModes::BinaryReadShared); });
   if (GuardedStep(state, [&] { return files.FileLength(OptionsChannel); }) != OptionsRecordLength) {
-    EndWithOptionsReport(state, " Tolvane Not Configured!");
+    EndWithFileReport(state, " Tolvane Not Configured!");
   }
   state.options.Assign(GuardedStep(
       state, [&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
@@ -77,7 +69,7 @@ void AttentionTone(ProgramState& state) {
   if (!state.SoundEnabled) return;
   const int frequency = state.options.ToneFrequency();
   if (frequency >= SilentFrequency) return;
-  const int played = frequency > 0 ? frequency : ReportToneFrequency;
+  const int played = frequency > 0 ? frequency : DefaultToneFrequency;
   GuardedStep(state, [&] { state.services.sound.PlayTone(played, AttentionToneTicks); });
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "control/program_state.h"
 #include "platform/console.h"
 
 namespace vigilor {
@@ -14,5 +15,9 @@ inline void ShowStartupReport(Console& console, std::initializer_list<std::strin
   console.ClearScreen();
   for (const std::string_view line : lines) console.WriteLine(line);
 }
+
+// The framed report of a missing or damaged file ("  *** Tolvane v1.0 ***", the given line,
+// "  Exiting..."), a 10-tick tone, and exit code 5.
+[[noreturn]] void EndWithFileReport(ProgramState& state, std::string_view secondLine);
 
 }  // namespace vigilor

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "config/startup_report.h"
 #include "errors/error_handler.h"
 #include "platform/conversions.h"
 #include "util/text_helpers.h"
@@ -150,15 +151,7 @@ NodeStatus ReadNodeStatus(ProgramState& state, const NodeWatch& watch) {
 }
 
 void ReportMissingFile(ProgramState& state, std::string_view shownName) {
-  auto& console = state.services.console;
-  console.SetColours(15, 0);
-  console.ClearScreen();
-  console.WriteLine("  *** Tolvane v1.0 ***");
-  console.WriteLine("  " + std::string(shownName) + " not found!");
-  console.WriteLine("  Exiting...");
-  state.services.sound.PlayTone(1000, 10);
-  state.services.files.CloseAllFiles();
-  state.services.ExitProgram(5);
+  EndWithFileReport(state, "  " + std::string(shownName) + " not found!");
 }
 
 }  // namespace vigilor
