@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/fake_program.h"
 #include "support/package_fixture.h"
@@ -56,6 +57,22 @@ TEST(MainSequence, HandsTheParsedCommandToTheWait) {
   EXPECT_EQ(program.state.NodeNumber, 4);
   EXPECT_EQ(program.state.MaxTimeToWait, 60.25f);
   EXPECT_EQ(program.state.PackageDir, package.Dir() + "/");
+}
+
+// Only a run without a command tail shows the mouse pointer; with a tail the screen is cleared
+// instead, and every later show follows a hide.
+TEST(MainSequence, PointerShownOnlyForAnEmptyTail) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool pointerVisible;
+  };
+  for (const Case& row : {Case{{}, true}, Case{{"/HELP"}, false}}) {
+    PackageFixture package;
+    package.WriteConfiguredPackage();
+    FakeProgram program({"TOLVANE=" + package.Dir()}, row.arguments);
+    EXPECT_EQ(RunProgram(program.state).exitCode, 5);
+    EXPECT_EQ(program.state.mouse.PointerVisible(), row.pointerVisible);
+  }
 }
 
 }  // namespace
