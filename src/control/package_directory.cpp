@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/conversions.h"
+#include "platform/dos_path.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {
@@ -16,10 +17,6 @@ constexpr int PathEntryCount = 25;
 
 // A host path (it starts with "/") keeps its case and ends in "/"; a DOS path is upper-cased
 // and ends in a backslash.
-bool IsHostPath(std::string_view field) {
-  return !field.empty() && field.front() == '/';
-}
-
 std::string AsDirectory(const std::string& trimmed) {
   if (IsHostPath(trimmed)) return trimmed.back() == '/' ? trimmed : trimmed + "/";
   std::string upper = UpperCase(trimmed);

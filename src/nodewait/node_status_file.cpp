@@ -6,6 +6,7 @@
 #include "config/startup_report.h"
 #include "errors/error_handler.h"
 #include "platform/conversions.h"
+#include "platform/dos_path.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {
@@ -52,10 +53,6 @@ std::string_view StatusTextOf(std::uint8_t letter) {
     if (entry.letter == letter) return entry.text;
   }
   return UnknownStatusText;
-}
-
-bool IsHostPath(std::string_view name) {
-  return !name.empty() && name.front() == '/';
 }
 
 // DOS names are shown in upper case; a host path is shown as built, since its case matters.

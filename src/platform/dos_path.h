@@ -16,6 +16,11 @@ struct HostPath {
   std::string path;  // valid when outcome is Mapped
 };
 
+// A host path starts with "/": it keeps its case, and "/" joins its components.
+inline bool IsHostPath(std::string_view name) {
+  return !name.empty() && name.front() == '/';
+}
+
 // Resolves dosPath against the file system as it is now. Components that match no entry keep
 // the name as built, so a new file is created under it.
 HostPath ToHostPath(std::string_view dosPath, const Environment& environment);
