@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/system_calls.h"
 #include "platform/run_time_error.h"
 
 namespace vigilor::posix {
@@ -58,17 +59,8 @@ int ErrorNumberFor(int error, int otherwise) {
   throw RunTimeError(ErrorNumberFor(error, otherwise));
 }
 
-// Every system call goes through here: an interrupted call is simply made again.
-template <typename Call>
-auto Retrying(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
-}
-
 int OpenDescriptor(const std::string& path, int flags) {
-  return Retrying([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
+  return RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
 }
 
 void CloseDescriptor(int descriptor) {
@@ -111,7 +103,7 @@ enum class Sharing { Free, Conflict };
 // A file system without locks has no conflicts to report.
 Sharing ProbeSharing(int descriptor, bool writing) {
   struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
-  if (Retrying([&] { return ::fcntl(descriptor, F_OFD_GETLK, &lock); }) == -1) {
+  if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_OFD_GETLK, &lock); }) == -1) {
     if (LocksUnsupported(errno)) return Sharing::Free;
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
@@ -124,7 +116,7 @@ int MissingFileError(const std::string& path) {
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   struct stat info {};
-  if (Retrying([&] { return ::stat(directory.c_str(), &info); }) == 0 && S_ISDIR(info.st_mode)) {
+  if (RetryAfterSignal([&] { return ::stat(directory.c_str(), &info); }) == 0 && S_ISDIR(info.st_mode)) {
     return ErrorNumbers::FileNotFound;
   }
   return ErrorNumbers::PathNotFound;
@@ -134,7 +126,7 @@ int MissingFileError(const std::string& path) {
 // device would stall or misbehave.
 bool IsRegularFile(int descriptor) {
   struct stat info {};
-  return Retrying([&] { return ::fstat(descriptor, &info); }) == 0 && S_ISREG(info.st_mode);
+  return RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -162,16 +154,16 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode) {
     throw RunTimeError(ErrorNumbers::PermissionDenied);
   }
   const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
-  if (Retrying([&] { return ::fcntl(descriptor, F_SETFL, statusFlags); }) == -1) {
+  if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_SETFL, statusFlags); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
   // Truncated only after the probe, so a refused open leaves another holder's data alone.
   if (mode == HostOpenMode::WriteTruncating &&
-      Retrying([&] { return ::ftruncate(descriptor, 0); }) == -1) {
+      RetryAfterSignal([&] { return ::ftruncate(descriptor, 0); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
   }
   if (mode == HostOpenMode::Appending &&
-      Retrying([&] { return ::lseek(descriptor, 0, SEEK_END); }) == -1) {
+      RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_END); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
   descriptor_ = guard.Release();
@@ -197,7 +189,7 @@ std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
   std::string data(length, '\0');
   std::size_t got = 0;
   while (got < length) {
-    const ssize_t count = Retrying(
+    const ssize_t count = RetryAfterSignal(
         [&] { return ::pread(descriptor_, data.data() + got, length - got, offset + got); });
     if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
     if (count == 0) break;
@@ -210,27 +202,27 @@ std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
 void HostFile::Write(std::string_view data) {
   written_ = true;
   while (!data.empty()) {
-    const ssize_t count = Retrying([&] { return ::write(descriptor_, data.data(), data.size()); });
+    const ssize_t count = RetryAfterSignal([&] { return ::write(descriptor_, data.data(), data.size()); });
     if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
     data.remove_prefix(static_cast<std::size_t>(count));
   }
 }
 
 void HostFile::SeekTo(std::int64_t offset) {
-  if (Retrying([&] { return ::lseek(descriptor_, offset, SEEK_SET); }) == -1) {
+  if (RetryAfterSignal([&] { return ::lseek(descriptor_, offset, SEEK_SET); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
 }
 
 std::int64_t HostFile::Offset() {
-  const off_t offset = Retrying([&] { return ::lseek(descriptor_, 0, SEEK_CUR); });
+  const off_t offset = RetryAfterSignal([&] { return ::lseek(descriptor_, 0, SEEK_CUR); });
   if (offset == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   return offset;
 }
 
 std::int64_t HostFile::Size() {
   struct stat info {};
-  if (Retrying([&] { return ::fstat(descriptor_, &info); }) == -1) {
+  if (RetryAfterSignal([&] { return ::fstat(descriptor_, &info); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
   return info.st_size;
@@ -260,12 +252,12 @@ bool HostShareInstalled(const std::string& path) {
   DescriptorGuard observer(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (holder.Get() == -1 || observer.Get() == -1) return false;
   struct flock lock = OneByte(F_RDLCK, ProbeByte);
-  if (Retrying([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1) return false;
+  if (RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1) return false;
   struct flock seen = OneByte(F_WRLCK, ProbeByte);
-  const bool visible = Retrying([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
+  const bool visible = RetryAfterSignal([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
                        seen.l_type == F_RDLCK;
   struct flock release = OneByte(F_UNLCK, ProbeByte);
-  Retrying([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &release); });
+  RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &release); });
   return visible;
 }
 
