@@ -5,6 +5,7 @@
 #include "control/main_sequence.h"
 #include "platform/posix/posix_host.h"
 #include "platform/run_time_error.h"
+#include "state/program_state.h"
 
 int main(int argc, char** argv) {
   using namespace vigilor;

@@ -5,10 +5,12 @@
 #include "config/options_file.h"
 #include "config/package_text_file.h"
 #include "config/startup_report.h"
-#include "control/usage_screen.h"
 #include "errors/error_handler.h"
 #include "platform/conversions.h"
 #include "platform/files.h"
+#include "prompt/attention_tone.h"
+#include "prompt/usage_screen.h"
+#include "state/program_state.h"
 
 namespace vigilor {
 
@@ -59,7 +61,7 @@ void ConfigMissingWindow(ProgramState& state) {
   OpenTextFile(state);
 
   WindowToolkit& windows = state.windows;
-  windows.OpenWindow(MessageWindowSpec(9, 16));
+  windows.OpenWindow(MessageWindowLayout(9, 16));
 
   windows.SetWindowCursor(0, 1);
   windows.SetWindowColours(4, 7);

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "control/program_state.h"
-
 namespace vigilor {
+
+struct ProgramState;
 
 // The number of configured nodes for a file length: length / 87, halves to even.
 std::int32_t ConfiguredNodeCount(std::int32_t fileLength);

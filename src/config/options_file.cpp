@@ -3,10 +3,12 @@
 #include <string>
 
 #include "config/node_config_file.h"
+#include "config/package_directory.h"
 #include "config/startup_report.h"
-#include "control/package_directory.h"
 #include "errors/error_handler.h"
 #include "platform/files.h"
+#include "prompt/attention_tone.h"
+#include "state/program_state.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {
@@ -15,10 +17,6 @@ namespace {
 
 constexpr int OptionsChannel = 2;
 constexpr std::int16_t OptionsFileCode = 5;
-constexpr std::int16_t AttentionToneLocation = 5;
-constexpr int DefaultToneFrequency = 1000;
-constexpr double AttentionToneTicks = 0.5;
-constexpr int SilentFrequency = 7000;
 
 }  // namespace
 
@@ -62,15 +60,6 @@ void CheckConfiguration(ProgramState& state) {
   AttentionTone(state);
   files.CloseAllFiles();
   EndNotConfigured(state);
-}
-
-void AttentionTone(ProgramState& state) {
-  state.errors.LocationCode = AttentionToneLocation;
-  if (!state.SoundEnabled) return;
-  const int frequency = state.options.ToneFrequency();
-  if (frequency >= SilentFrequency) return;
-  const int played = frequency > 0 ? frequency : DefaultToneFrequency;
-  GuardedStep(state, [&] { state.services.sound.PlayTone(played, AttentionToneTicks); });
 }
 
 }  // namespace vigilor

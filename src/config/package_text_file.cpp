@@ -7,6 +7,7 @@
 #include "config/startup_report.h"
 #include "errors/error_handler.h"
 #include "platform/files.h"
+#include "state/program_state.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "control/program_state.h"
-
 namespace vigilor {
+
+struct ProgramState;
 
 inline constexpr int PackageTextChannel = 10;
 

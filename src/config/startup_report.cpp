@@ -1,6 +1,7 @@
 #include "config/startup_report.h"
 
 #include "errors/error_handler.h"
+#include "state/program_state.h"
 
 namespace vigilor {
 

@@ -5,10 +5,11 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "control/program_state.h"
 #include "platform/console.h"
 
 namespace vigilor {
+
+struct ProgramState;
 
 inline void ShowStartupReport(Console& console, std::initializer_list<std::string_view> lines) {
   console.SetColours(15, 0);

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "control/program_state.h"
-
 namespace vigilor {
+
+struct ProgramState;
 
 struct RunOutcome {
   int exitCode = 0;

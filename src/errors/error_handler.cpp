@@ -1,6 +1,6 @@
 #include "errors/error_handler.h"
 
-#include "control/program_state.h"
+#include "state/program_state.h"
 
 namespace vigilor {
 

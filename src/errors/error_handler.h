@@ -2,26 +2,12 @@
 // service steps run guarded so that the handler can retry a failed step or end the program.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string>
-
 #include "platform/run_time_error.h"
+#include "state/error_state.h"
 
 namespace vigilor {
 
 struct ProgramState;
-
-enum class ErrorUnit { StartUp = 0, Configuration = 1, Wait = 2 };
-
-struct ErrorState {
-  std::int16_t LocationCode = 0;
-  std::int16_t FileCode = 0;
-  std::string ErrorText1;
-  std::string ErrorText2;
-  ErrorUnit activeUnit = ErrorUnit::StartUp;
-  std::array<std::int16_t, 3> retryCount{};  // per unit, never reset
-};
 
 void InstallErrorHandler(ProgramState& state, ErrorUnit unit);
 

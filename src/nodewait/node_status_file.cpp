@@ -7,6 +7,7 @@
 #include "errors/error_handler.h"
 #include "platform/conversions.h"
 #include "platform/dos_path.h"
+#include "state/program_state.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "control/program_state.h"
 #include "nodewait/node_status_layout.h"
 
 namespace vigilor {
+
+struct ProgramState;
 
 inline constexpr int BbsConfigChannel = 3;
 inline constexpr int NodeStatusChannel = 4;

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
-#include "control/program_state.h"
 #include "nodewait/node_status_file.h"
 #include "nodewait/waiting_screen.h"
 
 namespace vigilor {
+
+struct ProgramState;
 
 inline constexpr int NodeConfigChannel = 7;
 inline constexpr float HighestMaxTimeToWait = 999999;

@@ -5,6 +5,7 @@
 
 #include "nodewait/node_status_file.h"
 #include "platform/conversions.h"
+#include "state/program_state.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {
@@ -48,13 +49,13 @@ std::string NumberField(float value, int width) {
 
 void ShowWaitingScreen(ProgramState& state, WaitDirection direction) {
   auto& windows = state.windows;
-  WindowSpec spec;
-  spec.handle = WaitingWindow;
-  spec.top = 8;
-  spec.left = 10;
-  spec.bottom = 19;
-  spec.right = 70;
-  windows.OpenWindow(spec);
+  WindowLayout layout;
+  layout.handle = WaitingWindow;
+  layout.top = 8;
+  layout.left = 10;
+  layout.bottom = 19;
+  layout.right = 70;
+  windows.OpenWindow(layout);
 
   const std::string title = direction == WaitDirection::Down
                                 ? " Tolvane v1.0  Vigilor v1.1 (Waiting Down) "

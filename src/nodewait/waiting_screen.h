@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "control/program_state.h"
-
 namespace vigilor {
+
+struct ProgramState;
 
 enum class WaitDirection { Down, Up };
 

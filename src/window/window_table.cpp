@@ -54,12 +54,12 @@ bool HasShadow(const WindowRecord& record) {
   return BorderString(record.style)[ShadowMark] == 'S';
 }
 
-int StyleNumber(const WindowSpec& spec) {
-  int style = (spec.movable != 0 ? 1 : 0) + (spec.closable != 0 ? 2 : 0) +
-              (spec.resizable != 0 ? 4 : 0) + (spec.border == 1 ? 8 : 0) +
-              (spec.border == 2 ? 16 : 0);
+int StyleNumber(const WindowLayout& layout) {
+  int style = (layout.movable != 0 ? 1 : 0) + (layout.closable != 0 ? 2 : 0) +
+              (layout.resizable != 0 ? 4 : 0) + (layout.border == 1 ? 8 : 0) +
+              (layout.border == 2 ? 16 : 0);
   if (style == 0) style = NoBorderStyle;
-  return spec.modal != 0 ? -style : style;
+  return layout.modal != 0 ? -style : style;
 }
 
 std::string PaddedTitle(std::string_view title) {
@@ -93,48 +93,48 @@ void WindowToolkit::InitWindows() {
   bottomShadow_.clear();
 }
 
-void WindowToolkit::OpenWindow(const WindowSpec& spec) {
-  if (!ValidHandle(spec.handle)) return;
-  const int top = std::min(spec.top, spec.bottom);
-  const int bottom = std::max(spec.top, spec.bottom);
-  const int left = std::min(spec.left, spec.right);
-  const int right = std::max(spec.left, spec.right);
+void WindowToolkit::OpenWindow(const WindowLayout& layout) {
+  if (!ValidHandle(layout.handle)) return;
+  const int top = std::min(layout.top, layout.bottom);
+  const int bottom = std::max(layout.top, layout.bottom);
+  const int left = std::min(layout.left, layout.right);
+  const int right = std::max(layout.left, layout.right);
   // The frame must stay within rows 2-25 and columns 1-80: row 1 is never covered.
   if (left <= 1 || top <= 2 || right >= ScreenColumns || bottom >= ScreenRows) return;
 
-  if (table_[spec.handle - 1].handle == spec.handle) CloseWindow(spec.handle);
-  const int style = StyleNumber(spec);
+  if (table_[layout.handle - 1].handle == layout.handle) CloseWindow(layout.handle);
+  const int style = StyleNumber(layout);
 
   {
     const HiddenPointer hidden(mouse_);
     if (currentWindow_ >= 1 && HasShadow(table_[currentWindow_ - 1])) RemoveShadow();
 
-    WindowRecord& record = table_[spec.handle - 1];
-    record.handle = static_cast<std::int16_t>(spec.handle);
+    WindowRecord& record = table_[layout.handle - 1];
+    record.handle = static_cast<std::int16_t>(layout.handle);
     record.top = static_cast<std::int16_t>(top);
     record.left = static_cast<std::int16_t>(left);
     record.bottom = static_cast<std::int16_t>(bottom);
     record.right = static_cast<std::int16_t>(right);
     record.cursorRow = 1;
     record.cursorColumn = 1;
-    record.titleColour = static_cast<std::int16_t>(spec.titleColour);
-    record.textForeground = static_cast<std::int16_t>(spec.textForeground);
-    record.textBackground = static_cast<std::int16_t>(spec.textBackground);
-    record.frameForeground = static_cast<std::int16_t>(spec.frameForeground);
-    record.frameBackground = static_cast<std::int16_t>(spec.frameBackground);
+    record.titleColour = static_cast<std::int16_t>(layout.titleColour);
+    record.textForeground = static_cast<std::int16_t>(layout.textForeground);
+    record.textBackground = static_cast<std::int16_t>(layout.textBackground);
+    record.frameForeground = static_cast<std::int16_t>(layout.frameForeground);
+    record.frameBackground = static_cast<std::int16_t>(layout.frameBackground);
     record.style = static_cast<std::int16_t>(style);
-    record.title = PaddedTitle(spec.title);
+    record.title = PaddedTitle(layout.title);
 
     SaveScreenRect(console_.Screen(), top - 1, left - 1, bottom + 1, right + 1,
-                   under_[spec.handle - 1]);
-    DrawBox(console_, mouse_, top - 1, left - 1, bottom + 1, right + 1, spec.frameForeground,
-            spec.frameBackground, BorderString(style), true);
+                   under_[layout.handle - 1]);
+    DrawBox(console_, mouse_, top - 1, left - 1, bottom + 1, right + 1, layout.frameForeground,
+            layout.frameBackground, BorderString(style), true);
   }
-  stack_[depth_++] = spec.handle;
-  currentWindow_ = spec.handle;
+  stack_[depth_++] = layout.handle;
+  currentWindow_ = layout.handle;
 
   DrawWindowTitle();
-  if (HasShadow(table_[spec.handle - 1])) DrawShadow();
+  if (HasShadow(table_[layout.handle - 1])) DrawShadow();
 }
 
 void WindowToolkit::CloseWindow(int handle) {

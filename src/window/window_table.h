@@ -33,7 +33,7 @@ struct WindowRecord {
 };
 
 // The arguments of OpenWindow.
-struct WindowSpec {
+struct WindowLayout {
   int handle = 1;
   int top = 0;
   int left = 0;
@@ -69,7 +69,7 @@ class WindowToolkit {
 
   // Window table, opening and closing.
   void InitWindows();
-  void OpenWindow(const WindowSpec& spec);
+  void OpenWindow(const WindowLayout& layout);
   void CloseWindow(int handle);  // 0 closes all
   int WindowWidth(int handle) const;
   int WindowHeight(int handle) const;

@@ -14,7 +14,7 @@
 namespace vigilor {
 namespace {
 
-using testing::OptionsSpec;
+using testing::OptionsFields;
 using testing::PackageFixture;
 using testing::RunBinary;
 using testing::RunResult;

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "control/program_state.h"
 #include "nodewait/node_wait.h"
 #include "platform/run_time_error.h"
 #include "platform/run_time_services.h"
+#include "state/program_state.h"
 #include "support/fake_host.h"
 #include "support/screen_text.h"
 #include "util/text_helpers.h"

@@ -10,7 +10,6 @@
 
 #include "platform/run_time_error.h"
 #include "support/lock_holder.h"
-#include "support/package_fixture.h"
 #include "support/temp_tree.h"
 
 namespace vigilor {

@@ -1,7 +1,7 @@
 // A BBS tree for the wait tests, inside a package tree: one directory per configured node, each
 // with a PCBOARD.DAT whose line 41 names the shared node-status file, and that status file,
 // whose bytes the tests set in place while a wait runs. Positions are worked out here from the
-// file's layout on their own, not with the program's placement code, so that a fault there shows.
+// file's settings on their own, not with the program's placement code, so that a fault there shows.
 #pragma once
 
 #include <fcntl.h>
@@ -88,7 +88,7 @@ class NodeStatusFile {
   std::int16_t recordSize_;
 };
 
-struct BbsSpec {
+struct BbsSettings {
   int configuredNodes = 10;     // records in Tolvane.cfg
   std::int16_t nodeCount = 10;  // N in the status file's header
   std::int16_t recordSize = 128;
@@ -98,10 +98,10 @@ struct BbsSpec {
 // <root>/pcb/usernet.xxx. Every node starts down ("Node is not up").
 class BbsFixture {
  public:
-  explicit BbsFixture(const BbsSpec& spec = {})
-      : status_(package_.Dir() + "/pcb/usernet.xxx", spec.nodeCount, spec.recordSize) {
+  explicit BbsFixture(const BbsSettings& settings = {})
+      : status_(package_.Dir() + "/pcb/usernet.xxx", settings.nodeCount, settings.recordSize) {
     std::vector<std::string> nodeDirs;
-    for (int node = 1; node <= spec.configuredNodes; ++node) {
+    for (int node = 1; node <= settings.configuredNodes; ++node) {
       nodeDirs.push_back(NodeDir(node));
       package_.WriteFile("pcb/node" + std::to_string(node) + "/pcboard.dat",
                          BbsConfigText(status_.Path()));

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "control/program_state.h"
 #include "platform/run_time_error.h"
 #include "platform/run_time_services.h"
+#include "state/program_state.h"
 #include "support/fake_host.h"
 
 namespace vigilor::testing {
@@ -31,6 +31,15 @@ class FakeProgram {
       return exit.ExitCode();
     }
     return std::nullopt;
+  }
+  // Like ExitCodeOf, but a run-time error that leaves the step gives its number.
+  template <class Step>
+  std::optional<int> EndOf(Step&& step) {
+    try {
+      return ExitCodeOf(step);
+    } catch (const RunTimeError& error) {
+      return error.ErrorNumber();
+    }
   }
 
   const ScreenBuffer& Screen() const { return services.screen; }

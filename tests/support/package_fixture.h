@@ -14,95 +14,34 @@
 #include <string>
 #include <vector>
 
-#include "config/config_records.h"
 #include "config/package_text_layout.h"
+#include "support/record_bytes.h"
+#include "support/temp_tree.h"
 
 namespace vigilor::testing {
-
-// The settings of Tolvane.opt that the program reads; every other byte is zero.
-struct OptionsSpec {
-  std::string versionTag = "v1.0 ";
-  std::int16_t toneFrequency = 1000;
-  bool soundEnabled = true;
-  std::int16_t setting23 = 0;
-};
-
-// The 285-byte options record for the settings.
-inline std::string OptionsBytes(const OptionsSpec& spec = {}) {
-  std::string bytes(OptionsRecordLength, '\0');
-  bytes.replace(0, std::min<std::size_t>(spec.versionTag.size(), 5), spec.versionTag.substr(0, 5));
-  const auto put = [&bytes](int offset, std::int16_t value) {
-    bytes[offset] = static_cast<char>(value & 0xFF);
-    bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
-  };
-  put(23, spec.setting23);
-  put(25, spec.toneFrequency);
-  if (spec.soundEnabled) bytes[283] = static_cast<char>(0x40);
-  return bytes;
-}
-
-// One 87-byte record per node directory: NodeDir at offset 4, 50 characters blank-filled, the
-// other bytes blank too.
-inline std::string NodeConfigBytes(const std::vector<std::string>& nodeDirs) {
-  std::string bytes;
-  for (const auto& nodeDir : nodeDirs) {
-    std::string record(NodeConfigRecordLength, ' ');
-    record.replace(4, std::min<std::size_t>(nodeDir.size(), 50), nodeDir.substr(0, 50));
-    bytes += record;
-  }
-  return bytes;
-}
 
 // The package text file that the project ships, as built into the build tree.
 inline std::filesystem::path ShippedPackageTextPath() {
   return std::filesystem::path(VIGILOR_TOOLS_DIR).parent_path() / "data" / "Tolvane.dat";
 }
 
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class PackageFixture {
  public:
-  PackageFixture() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vigilor-package-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
-  ~PackageFixture() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  PackageFixture(const PackageFixture&) = delete;
-  PackageFixture& operator=(const PackageFixture&) = delete;
-
   // The directory, without a trailing "/".
-  std::string Dir() const { return root_.string(); }
+  std::string Dir() const { return tree_.Root().string(); }
   // A file or directory name inside the tree ("sub/Tolvane.opt" works too).
-  std::string Path(const std::string& name) const { return (root_ / name).string(); }
-
+  std::string Path(const std::string& name) const { return tree_.Path(name); }
   // A directory inside the tree (parents too); returns its path.
-  std::string MakeDirectory(const std::string& name) const {
-    std::filesystem::create_directories(root_ / name);
-    return Path(name);
-  }
-
+  std::string MakeDirectory(const std::string& name) const { return tree_.MakeDirectory(name); }
   void WriteFile(const std::string& name, const std::string& bytes) const {
-    const auto path = root_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    tree_.Write(name, bytes);
   }
-  std::string ReadFile(const std::string& name) const { return ReadWholeFile(root_ / name); }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(root_ / name); }
+  std::string ReadFile(const std::string& name) const { return tree_.Read(name); }
+  bool Exists(const std::string& name) const { return tree_.Exists(name); }
 
-  void WriteOptions(const OptionsSpec& spec = {}, const std::string& name = "Tolvane.opt") const {
-    WriteFile(name, OptionsBytes(spec));
+  void WriteOptions(const OptionsFields& fields = {},
+                    const std::string& name = "Tolvane.opt") const {
+    WriteFile(name, OptionsBytes(fields));
   }
   // An options file of the given length: the record's bytes, cut or padded with zeros.
   void WriteOptionsOfLength(int length, const std::string& name = "Tolvane.opt") const {
@@ -131,17 +70,17 @@ class PackageFixture {
   void WriteExe(const std::string& name = "Tolvane.exe") const { WriteFile(name, ""); }
 
   // A configured package: the options as given, one node record, the shipped text file.
-  void WriteConfiguredPackage(const OptionsSpec& spec = {},
+  void WriteConfiguredPackage(const OptionsFields& fields = {},
                               const std::vector<std::string>& nodeDirs = {"C:\\PCB\\NODE1"},
                               const std::string& subdirectory = "") const {
     const std::string prefix = subdirectory.empty() ? "" : subdirectory + "/";
-    WriteOptions(spec, prefix + "Tolvane.opt");
+    WriteOptions(fields, prefix + "Tolvane.opt");
     WriteNodeConfig(nodeDirs, prefix + "Tolvane.cfg");
     WriteShippedText(prefix + "Tolvane.dat");
   }
 
  private:
-  std::filesystem::path root_;
+  TempTree tree_;
 };
 
 }  // namespace vigilor::testing

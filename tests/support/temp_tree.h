@@ -5,10 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
 namespace vigilor::testing {
+
+inline std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class TempTree {
  public:
@@ -32,6 +39,10 @@ class TempTree {
 
   const std::filesystem::path& Root() const { return root_; }
   std::string Path(const std::string& relative) const { return (root_ / relative).string(); }
+  std::string Read(const std::string& relative) const { return ReadWholeFile(root_ / relative); }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(root_ / relative);
+  }
 
   // Writes the bytes to the file, creating the directories on the way.
   std::string Write(const std::string& relative, const std::string& bytes) const {

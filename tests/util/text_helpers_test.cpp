@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/run_time_error.h"
-#include "support/package_fixture.h"
+#include "support/temp_tree.h"
 
 namespace vigilor {
 namespace {
@@ -124,8 +124,8 @@ TEST(TestBit, ABitOutsideTheStringIsError5) {
 }
 
 TEST(FileExists, TellsWhetherTheFileCanBeOpenedForReading) {
-  const testing::PackageFixture tree;
-  tree.WriteFile("present.txt", "x");
+  const testing::TempTree tree;
+  tree.Write("present.txt", "x");
   const Environment environment({});
   EXPECT_TRUE(FileExists(tree.Path("present.txt"), environment));
   EXPECT_FALSE(FileExists(tree.Path("missing.txt"), environment));
@@ -135,23 +135,23 @@ TEST(FileExists, TellsWhetherTheFileCanBeOpenedForReading) {
 }
 
 TEST(FileExists, UsesTheNameUpToANulAndAtMost79Characters) {
-  const testing::PackageFixture tree;
-  tree.WriteFile("present.txt", "x");
+  const testing::TempTree tree;
+  tree.Write("present.txt", "x");
   const Environment environment({});
   EXPECT_TRUE(FileExists(tree.Path("present.txt") + "\0garbage"s, environment));
   EXPECT_FALSE(FileExists("\0"s + tree.Path("present.txt"), environment));
 
   // A name longer than 79 characters is tested by its first 79.
-  const std::string dir = tree.Dir() + "/";
+  const std::string dir = tree.Root().string() + "/";
   ASSERT_LT(dir.size(), 70u);
   const std::string shortName = std::string(79 - dir.size(), 'n');
-  tree.WriteFile(shortName, "x");
+  tree.Write(shortName, "x");
   EXPECT_TRUE(FileExists(dir + shortName + "tail", environment));
 }
 
 TEST(FileExists, AFileWhoseHolderDeniesReadingCountsAsMissing) {
-  const testing::PackageFixture tree;
-  tree.WriteFile("held.txt", "x");
+  const testing::TempTree tree;
+  tree.Write("held.txt", "x");
   const Environment environment({});
   const int holder = open(tree.Path("held.txt").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(holder, 0);

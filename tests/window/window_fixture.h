@@ -16,16 +16,16 @@
 namespace vigilor::testing {
 
 // The waiting-screen look: black on white text, red frame on white, white title.
-inline WindowSpec Spec(int handle, int top, int left, int bottom, int right,
+inline WindowLayout Layout(int handle, int top, int left, int bottom, int right,
                        std::string_view title = {}) {
-  WindowSpec spec;
-  spec.handle = handle;
-  spec.top = top;
-  spec.left = left;
-  spec.bottom = bottom;
-  spec.right = right;
-  spec.title = title;
-  return spec;
+  WindowLayout layout;
+  layout.handle = handle;
+  layout.top = top;
+  layout.left = left;
+  layout.bottom = bottom;
+  layout.right = right;
+  layout.title = title;
+  return layout;
 }
 
 class WindowTest : public ::testing::Test {

@@ -8,7 +8,7 @@
 namespace vigilor {
 namespace {
 
-using testing::Spec;
+using testing::Layout;
 using testing::WindowTest;
 
 // A nine-column window: interior rows 5-9 (height 5), columns 11-19; frame blue on cyan so
@@ -17,10 +17,10 @@ class NineColumnWindow : public WindowTest {
  protected:
   void SetUp() override {
     WindowTest::SetUp();
-    WindowSpec spec = Spec(1, 5, 11, 9, 19);
-    spec.frameForeground = 1;
-    spec.frameBackground = 3;
-    windows.OpenWindow(spec);
+    WindowLayout layout = Layout(1, 5, 11, 9, 19);
+    layout.frameForeground = 1;
+    layout.frameBackground = 3;
+    windows.OpenWindow(layout);
     windows.SetWindowColours(0, 7);
   }
   // Interior row r (1-5) as nine characters.
@@ -121,7 +121,7 @@ TEST_F(NineColumnWindow, WordWrapBreaksWithinTheCellsLeft) {
       {"AB CD EF", 4, "   AB CD ", "EF       ", 3, 1},
   };
   for (const auto& c : cases) {
-    windows.OpenWindow(Spec(1, 5, 11, 9, 19));
+    windows.OpenWindow(Layout(1, 5, 11, 9, 19));
     Print(PrintModes::WordWrap, c.text, 1, c.column);
     EXPECT_EQ(Line(1), c.line1) << c.text;
     EXPECT_EQ(Line(2), c.line2) << c.text;
@@ -156,14 +156,14 @@ TEST_F(NineColumnWindow, SeparatorJoinsTheFrameOnInteriorRowsOnly) {
 }
 
 TEST_F(WindowTest, SeparatorOfDoubleAndBorderlessFrames) {
-  WindowSpec spec = Spec(1, 5, 11, 9, 19);
-  spec.border = 2;
-  windows.OpenWindow(spec);
+  WindowLayout layout = Layout(1, 5, 11, 9, 19);
+  layout.border = 2;
+  windows.OpenWindow(layout);
   windows.DrawWindowSeparator(5);
   EXPECT_EQ(Cells(9, 10, 20), "\xCC" + std::string(9, '\xCD') + "\xB9");
 
-  spec.border = 0;
-  windows.OpenWindow(spec);
+  layout.border = 0;
+  windows.OpenWindow(layout);
   windows.DrawWindowSeparator(1);
   EXPECT_EQ(Cells(5, 10, 20), std::string(11, '\xC4'));
 }
@@ -183,7 +183,7 @@ TEST_F(NineColumnWindow, ScrollWindowUpMovesOnlyTheInterior) {
 
 // The example interior of columns 10-70 (width 61).
 TEST_F(WindowTest, CentredTextRoundsHalvesToEven) {
-  windows.OpenWindow(Spec(1, 8, 10, 19, 70));
+  windows.OpenWindow(Layout(1, 8, 10, 19, 70));
   const struct {
     int length;
     int column;
@@ -205,7 +205,7 @@ TEST_F(WindowTest, CentredTextRoundsHalvesToEven) {
 }
 
 TEST_F(WindowTest, CentredHeadingOnTheTopFrameLine) {
-  windows.OpenWindow(Spec(1, 8, 10, 19, 70));
+  windows.OpenWindow(Layout(1, 8, 10, 19, 70));
   windows.SetWindowCursor(0, 1);
   windows.SetWindowColours(4, 7);
   windows.PrintInWindow(PrintModes::Centred, " Title ");
@@ -214,7 +214,7 @@ TEST_F(WindowTest, CentredHeadingOnTheTopFrameLine) {
 }
 
 TEST_F(WindowTest, WritingTheBottomFrameLineOnRow25NeverScrollsTheScreen) {
-  windows.OpenWindow(Spec(1, 20, 2, 24, 79));
+  windows.OpenWindow(Layout(1, 20, 2, 24, 79));
   const std::string row2 = Row(2);
   windows.SetWindowCursor(6, 1);
   windows.PrintInWindow(PrintModes::LineStay, std::string(78, '='));
@@ -223,12 +223,12 @@ TEST_F(WindowTest, WritingTheBottomFrameLineOnRow25NeverScrollsTheScreen) {
 }
 
 TEST_F(WindowTest, ReopeningResetsCursorAndColours) {
-  windows.OpenWindow(Spec(1, 5, 11, 9, 19));
+  windows.OpenWindow(Layout(1, 5, 11, 9, 19));
   windows.SetWindowCursor(3, 4);
   windows.SetWindowColours(14, 1);
   windows.PrintInWindow(PrintModes::LineStay, "A");
   EXPECT_EQ(screen.At(7, 14).attribute, 0x1E);
-  windows.OpenWindow(Spec(1, 5, 11, 9, 19));
+  windows.OpenWindow(Layout(1, 5, 11, 9, 19));
   windows.PrintInWindow(PrintModes::LineStay, "B");
   EXPECT_EQ(screen.At(5, 11), (Cell{'B', 0x70}));
 }

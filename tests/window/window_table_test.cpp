@@ -9,7 +9,7 @@
 namespace vigilor {
 namespace {
 
-using testing::Spec;
+using testing::Layout;
 using testing::WindowTest;
 
 const std::string Line61(61, '\xC4');
@@ -25,7 +25,7 @@ std::string ShadowMap(const ScreenBuffer& screen, int row, int first, int last) 
 
 TEST_F(WindowTest, ExampleWindowHasItsFrameAndShadowInPlace) {
   const ScreenBuffer before = screen;
-  windows.OpenWindow(Spec(1, 8, 10, 19, 70));
+  windows.OpenWindow(Layout(1, 8, 10, 19, 70));
 
   EXPECT_EQ(Cells(7, 9, 71), "\xDA" + Line61 + "\xBF");
   for (int row = 8; row <= 19; ++row) {
@@ -58,7 +58,7 @@ TEST_F(WindowTest, ExampleWindowHasItsFrameAndShadowInPlace) {
 }
 
 TEST_F(WindowTest, TitleIsCentredOnTheTopFrameLineInTheTitleColour) {
-  windows.OpenWindow(Spec(1, 5, 12, 10, 68, "ABCDEFGH"));
+  windows.OpenWindow(Layout(1, 5, 12, 10, 68, "ABCDEFGH"));
   EXPECT_EQ(Cells(4, 34, 45), "\xC4 ABCDEFGH \xC4");
   EXPECT_EQ(Attributes(4, 35, 44), "7F7F7F7F7F7F7F7F7F7F");
   EXPECT_EQ(Attributes(4, 34, 34), "74");
@@ -79,7 +79,7 @@ TEST_F(WindowTest, TitlePlacementByLengthAndWidth) {
       {"AB", 13, 11, " AB"},
   };
   for (const auto& c : cases) {
-    windows.OpenWindow(Spec(1, 5, 11, 8, c.right, c.title));
+    windows.OpenWindow(Layout(1, 5, 11, 8, c.right, c.title));
     const auto last = c.column + static_cast<int>(c.written.size()) - 1;
     EXPECT_EQ(Cells(4, c.column, last), c.written) << c.title << " to " << c.right;
     EXPECT_EQ(screen.At(4, c.column).attribute, 0x7F) << c.title << " to " << c.right;
@@ -89,7 +89,7 @@ TEST_F(WindowTest, TitlePlacementByLengthAndWidth) {
 }
 
 TEST_F(WindowTest, BlankTitleLeavesTheTopLineAlone) {
-  windows.OpenWindow(Spec(1, 5, 11, 8, 30, "     "));
+  windows.OpenWindow(Layout(1, 5, 11, 8, 30, "     "));
   EXPECT_EQ(Cells(4, 10, 31), "\xDA" + std::string(20, '\xC4') + "\xBF");
 }
 
@@ -110,13 +110,13 @@ TEST_F(WindowTest, StyleNumberFromTheFlagsPicksTheFrame) {
       {0, 0, 0, 0, 3, 99, "   ", "   ", ' '},
   };
   for (const auto& c : cases) {
-    WindowSpec spec = Spec(3, 5, 11, 8, 30);
-    spec.movable = c.movable;
-    spec.closable = c.closable;
-    spec.resizable = c.resizable;
-    spec.modal = c.modal;
-    spec.border = c.border;
-    windows.OpenWindow(spec);
+    WindowLayout layout = Layout(3, 5, 11, 8, 30);
+    layout.movable = c.movable;
+    layout.closable = c.closable;
+    layout.resizable = c.resizable;
+    layout.modal = c.modal;
+    layout.border = c.border;
+    windows.OpenWindow(layout);
     EXPECT_EQ(Current().style, c.style);
     EXPECT_EQ(Cells(4, 10, 12), c.top) << c.style;
     EXPECT_EQ(Cells(9, 10, 12), c.bottom) << c.style;
@@ -138,20 +138,20 @@ TEST(BorderString, TableRowsAndUnknownStyles) {
 
 TEST_F(WindowTest, ShadowShrinksAtTheScreenEdges) {
   const ScreenBuffer before = screen;
-  windows.OpenWindow(Spec(1, 10, 20, 15, 78));
+  windows.OpenWindow(Layout(1, 10, 20, 15, 78));
   for (int row = 10; row <= 16; ++row) EXPECT_EQ(ShadowMap(screen, row, 79, 80), ".S") << row;
   EXPECT_EQ(ShadowMap(screen, 9, 80, 80), ".");
   EXPECT_EQ(ShadowMap(screen, 17, 1, 80), std::string(20, '.') + std::string(60, 'S'));
   windows.CloseWindow(1);
   EXPECT_EQ(screen.cells, before.cells);
 
-  windows.OpenWindow(Spec(1, 10, 20, 15, 79));
+  windows.OpenWindow(Layout(1, 10, 20, 15, 79));
   for (int row = 10; row <= 16; ++row) EXPECT_EQ(ShadowMap(screen, row, 80, 80), ".") << row;
   EXPECT_EQ(ShadowMap(screen, 17, 1, 80), std::string(20, '.') + std::string(60, 'S'));
   windows.CloseWindow(1);
   EXPECT_EQ(screen.cells, before.cells);
 
-  windows.OpenWindow(Spec(1, 10, 20, 24, 60));
+  windows.OpenWindow(Layout(1, 10, 20, 24, 60));
   for (int row = 10; row <= 25; ++row) EXPECT_EQ(ShadowMap(screen, row, 61, 63), ".SS") << row;
   EXPECT_EQ(ShadowMap(screen, 9, 62, 63), "..");
   EXPECT_EQ(ShadowMap(screen, 25, 1, 61), std::string(61, '.'));
@@ -165,21 +165,21 @@ TEST_F(WindowTest, RectanglesTouchingRow1OrTheEdgesAreRejected) {
     int top, left, bottom, right;
   } rejected[] = {{2, 10, 5, 20}, {5, 1, 8, 20}, {5, 10, 8, 80}, {5, 10, 25, 20}, {8, 20, 2, 10}};
   for (const auto& r : rejected) {
-    windows.OpenWindow(Spec(1, r.top, r.left, r.bottom, r.right));
+    windows.OpenWindow(Layout(1, r.top, r.left, r.bottom, r.right));
     EXPECT_EQ(windows.CurrentWindow(), -1) << r.top << "," << r.left;
   }
   EXPECT_EQ(screen.cells, before.cells);
   EXPECT_EQ(windows.Depth(), 0);
   EXPECT_EQ(windows.Record(1).handle, -1);
 
-  windows.OpenWindow(Spec(1, 3, 2, 24, 79));
+  windows.OpenWindow(Layout(1, 3, 2, 24, 79));
   EXPECT_EQ(Row(1), testing::RowText(before, 1));
   EXPECT_EQ(Row(2), "\xDA" + std::string(78, '\xC4') + "\xBF");
   EXPECT_EQ(Row(25), "\xC0" + std::string(78, '\xC4') + "\xD9");
 }
 
 TEST_F(WindowTest, ReversedCornersAreNormalised) {
-  windows.OpenWindow(Spec(1, 19, 70, 8, 10));
+  windows.OpenWindow(Layout(1, 19, 70, 8, 10));
   const WindowRecord& record = Current();
   EXPECT_EQ(record.top, 8);
   EXPECT_EQ(record.left, 10);
@@ -190,11 +190,11 @@ TEST_F(WindowTest, ReversedCornersAreNormalised) {
 
 TEST_F(WindowTest, ReopeningAHandleReplacesTheOldWindow) {
   const ScreenBuffer before = screen;
-  windows.OpenWindow(Spec(1, 5, 5, 10, 30));
-  windows.OpenWindow(Spec(2, 14, 40, 18, 60));
+  windows.OpenWindow(Layout(1, 5, 5, 10, 30));
+  windows.OpenWindow(Layout(2, 14, 40, 18, 60));
   windows.SetWindowColours(1, 2);
   windows.SetWindowCursor(3, 4);
-  windows.OpenWindow(Spec(1, 6, 45, 9, 70));
+  windows.OpenWindow(Layout(1, 6, 45, 9, 70));
 
   EXPECT_EQ(windows.Depth(), 2);
   EXPECT_EQ(windows.CurrentWindow(), 1);
@@ -207,9 +207,9 @@ TEST_F(WindowTest, ReopeningAHandleReplacesTheOldWindow) {
 }
 
 TEST_F(WindowTest, OnlyTheCurrentWindowHasAShadow) {
-  windows.OpenWindow(Spec(1, 5, 5, 10, 30));
+  windows.OpenWindow(Layout(1, 5, 5, 10, 30));
   const ScreenBuffer withOne = screen;
-  windows.OpenWindow(Spec(2, 14, 40, 18, 60));
+  windows.OpenWindow(Layout(2, 14, 40, 18, 60));
   EXPECT_EQ(ShadowMap(screen, 7, 31, 34), "....");
   EXPECT_EQ(ShadowMap(screen, 12, 1, 80), std::string(80, '.'));
   EXPECT_EQ(ShadowMap(screen, 15, 61, 64), ".SS.");
@@ -224,7 +224,7 @@ TEST_F(WindowTest, OnlyTheCurrentWindowHasAShadow) {
 void OpenStack(WindowToolkit& windows, std::initializer_list<int> handles) {
   for (const int handle : handles) {
     windows.OpenWindow(
-        Spec(handle, 3 + 3 * handle, 5 + 8 * handle, 10 + 3 * handle, 40 + 8 * handle, "Window"));
+        Layout(handle, 3 + 3 * handle, 5 + 8 * handle, 10 + 3 * handle, 40 + 8 * handle, "Window"));
     windows.SetWindowColours(handle, 7);
     windows.PrintInWindow(PrintModes::Line, "text of window " + std::to_string(handle));
   }
@@ -277,7 +277,7 @@ TEST_F(WindowTest, ClosingAllRestoresTheScreenAndLeavesNoCurrentWindow) {
 }
 
 TEST_F(WindowTest, InitWindowsForgetsTheWindowsButNotTheScreen) {
-  windows.OpenWindow(Spec(1, 5, 5, 10, 30));
+  windows.OpenWindow(Layout(1, 5, 5, 10, 30));
   const ScreenBuffer drawn = screen;
   windows.InitWindows();
   EXPECT_EQ(screen.cells, drawn.cells);

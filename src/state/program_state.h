@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "config/config_records.h"
-#include "errors/error_handler.h"
 #include "platform/run_time_services.h"
 #include "screen/mouse.h"
+#include "state/config_records.h"
+#include "state/error_state.h"
 #include "window/window_table.h"
 
 namespace vigilor {

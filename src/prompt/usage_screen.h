@@ -1,13 +1,15 @@
 // The usage screen shown for anything but a valid wait command, and the timed key prompt.
 #pragma once
 
-#include "control/program_state.h"
+#include "window/window_table.h"
 
 namespace vigilor {
 
+struct ProgramState;
+
 // Handle 1 over columns 10-70: black on light grey, a red single-line frame, modal, fixed.
 // The usage window and the configuration-missing window share it.
-WindowSpec MessageWindowSpec(int top, int bottom);
+WindowLayout MessageWindowLayout(int top, int bottom);
 // Shows the usage window and ends the program with exit code 5.
 [[noreturn]] void ShowUsage(ProgramState& state);
 // "Press a key to continue" on row 25: returns on a key, a mouse-button change, or after five

@@ -1,4 +1,4 @@
-#include "control/package_directory.h"
+#include "config/package_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "control/usage_screen.h"
+#include "prompt/usage_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Finds the package directory through the TOLVANE variable or the search path.
 #pragma once
 
-#include "control/program_state.h"
-
 namespace vigilor {
+
+struct ProgramState;
 
 // Sets PackageDir (once found it is never cleared) and NoShareFlag.
 void FindPackageDirectory(ProgramState& state);

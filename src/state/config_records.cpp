@@ -1,4 +1,4 @@
-#include "config/config_records.h"
+#include "state/config_records.h"
 
 #include <algorithm>
 

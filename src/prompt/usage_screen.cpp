@@ -1,12 +1,13 @@
-#include "control/usage_screen.h"
+#include "prompt/usage_screen.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "config/options_file.h"
 #include "errors/error_handler.h"
 #include "platform/console.h"
+#include "prompt/attention_tone.h"
+#include "state/program_state.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {
@@ -40,14 +41,14 @@ constexpr std::pair<int, std::string_view> kSyntaxLines[] = {
 
 }  // namespace
 
-WindowSpec MessageWindowSpec(int top, int bottom) {
-  WindowSpec spec;
-  spec.handle = 1;
-  spec.top = top;
-  spec.left = 10;
-  spec.bottom = bottom;
-  spec.right = 70;
-  return spec;
+WindowLayout MessageWindowLayout(int top, int bottom) {
+  WindowLayout layout;
+  layout.handle = 1;
+  layout.top = top;
+  layout.left = 10;
+  layout.bottom = bottom;
+  layout.right = 70;
+  return layout;
 }
 
 void ShowUsage(ProgramState& state) {
@@ -58,7 +59,7 @@ void ShowUsage(ProgramState& state) {
   console.ClearScreen();
 
   WindowToolkit& windows = state.windows;
-  windows.OpenWindow(MessageWindowSpec(8, 15));
+  windows.OpenWindow(MessageWindowLayout(8, 15));
   windows.SetWindowCursor(0, 1);
   windows.SetWindowColours(4, 7);
   windows.PrintInWindow(PrintModes::Centred, " Tolvane Vigilor v1.1 Utility ");

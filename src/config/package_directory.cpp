@@ -1,4 +1,4 @@
-#include "control/package_directory.h"
+#include "config/package_directory.h"
 
 #include <array>
 #include <string>
@@ -6,6 +6,7 @@
 
 #include "platform/conversions.h"
 #include "platform/dos_path.h"
+#include "state/program_state.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {

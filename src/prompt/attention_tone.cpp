@@ -1,0 +1,28 @@
+#include "prompt/attention_tone.h"
+
+#include <cstdint>
+
+#include "errors/error_handler.h"
+#include "state/program_state.h"
+
+namespace vigilor {
+
+namespace {
+
+constexpr std::int16_t AttentionToneLocation = 5;
+constexpr int DefaultToneFrequency = 1000;
+constexpr double AttentionToneTicks = 0.5;
+constexpr int SilentFrequency = 7000;
+
+}  // namespace
+
+void AttentionTone(ProgramState& state) {
+  state.errors.LocationCode = AttentionToneLocation;
+  if (!state.SoundEnabled) return;
+  const int frequency = state.options.ToneFrequency();
+  if (frequency >= SilentFrequency) return;
+  const int played = frequency > 0 ? frequency : DefaultToneFrequency;
+  GuardedStep(state, [&] { state.services.sound.PlayTone(played, AttentionToneTicks); });
+}
+
+}  // namespace vigilor
