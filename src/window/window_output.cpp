@@ -10,8 +10,6 @@ namespace {
 constexpr std::size_t SeparatorLine = 10;  // character 11 of a border string
 constexpr char PlainSeparator = '\xC4';
 
-enum class NextRowColumn { First, Kept };
-
 int Width(const WindowRecord& record) {
   return record.right - record.left + 1;
 }
@@ -65,84 +63,102 @@ void WindowToolkit::SetWindowColours(int foreground, int background) {
 void WindowToolkit::PrintInWindow(int mode, std::string_view text) {
   if (currentWindow_ < 1) return;
   WindowRecord& record = table_[currentWindow_ - 1];
-  const auto write = [&](std::string_view piece) {
-    WriteAt(console_, mouse_, record, record.cursorRow, record.cursorColumn, piece);
-  };
-  // Past the last interior row the interior scrolls and the cursor stays on the last row.
-  const auto nextRow = [&](NextRowColumn column) {
-    ++record.cursorRow;
-    if (column == NextRowColumn::First) record.cursorColumn = 1;
-    if (record.cursorRow > Height(record)) {
-      ScrollWindowUp(1);
-      record.cursorRow = static_cast<std::int16_t>(Height(record));
-    }
-  };
-  // A staying mode leaves the cursor after the text; the others move to the next row.
-  const auto finish = [&](NextRowColumn column, std::size_t length) {
-    if (mode < 0) {
-      CursorAfterText(record, length);
-    } else {
-      nextRow(column);
-    }
-  };
-
   switch (mode) {
     case PrintModes::Line:
     case PrintModes::LineStay:
-      write(text.substr(0, Remaining(record)));
-      finish(NextRowColumn::First, text.size());
+      PrintLine(record, mode, text);
       return;
-
     case PrintModes::CharacterWrap:
     case PrintModes::CharacterWrapStay:
-      while (true) {
-        const std::size_t remaining = Remaining(record);
-        write(text.substr(0, remaining));
-        if (text.size() <= remaining) break;
-        text.remove_prefix(remaining);
-        nextRow(NextRowColumn::First);
-      }
-      finish(NextRowColumn::Kept, text.size());
+      PrintCharacterWrap(record, mode, text);
       return;
-
     case PrintModes::WordWrap:
     case PrintModes::WordWrapStay:
-      while (true) {
-        const std::size_t remaining = Remaining(record);
-        if (text.size() <= remaining) {
-          write(text);
-          finish(NextRowColumn::Kept, text.size());
-          return;
-        }
-        // The break must lie within the cells left: a word that would end in the last column
-        // but is followed by a blank still moves down.
-        const std::size_t blank = text.substr(0, remaining).rfind(' ');
-        const std::size_t cut = blank == std::string_view::npos ? remaining : blank + 1;
-        write(text.substr(0, cut));
-        text.remove_prefix(cut);
-        const std::size_t nextWord = text.find_first_not_of(' ');
-        text = nextWord == std::string_view::npos ? std::string_view{} : text.substr(nextWord);
-        nextRow(NextRowColumn::First);
-        if (text.empty()) return;
-      }
-
-    case PrintModes::Centred: {
-      const int width = Width(record);
-      const int length = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF));
-      if (length < width) {
-        WriteAt(console_, mouse_, record, record.cursorRow,
-                CentredColumn(record, length) - record.left + 1, text);
-      } else {
-        WriteAt(console_, mouse_, record, record.cursorRow, 1,
-                text.substr(0, static_cast<std::size_t>(width)));
-      }
-      nextRow(NextRowColumn::First);
+      PrintWordWrap(record, mode, text);
       return;
-    }
-
+    case PrintModes::Centred:
+      PrintCentred(record, text);
+      return;
     default:
       return;
   }
+}
+
+void WindowToolkit::WriteAtCursor(const WindowRecord& record, std::string_view text) {
+  WriteAt(console_, mouse_, record, record.cursorRow, record.cursorColumn, text);
+}
+
+void WindowToolkit::NextRow(WindowRecord& record, NextRowColumn column) {
+  ++record.cursorRow;
+  if (column == NextRowColumn::First) record.cursorColumn = 1;
+  if (record.cursorRow > Height(record)) {
+    ScrollWindowUp(1);
+    record.cursorRow = static_cast<std::int16_t>(Height(record));
+  }
+}
+
+void WindowToolkit::FinishPrint(WindowRecord& record, int mode, NextRowColumn column,
+                                std::size_t length) {
+  if (mode < 0) {
+    CursorAfterText(record, length);
+  } else {
+    NextRow(record, column);
+  }
+}
+
+// The text up to the right edge; the rest is cut.
+void WindowToolkit::PrintLine(WindowRecord& record, int mode, std::string_view text) {
+  WriteAtCursor(record, text.substr(0, Remaining(record)));
+  FinishPrint(record, mode, NextRowColumn::First, text.size());
+}
+
+// The text cut at the right edge and carried on at the start of the next rows.
+void WindowToolkit::PrintCharacterWrap(WindowRecord& record, int mode, std::string_view text) {
+  while (true) {
+    const std::size_t remaining = Remaining(record);
+    WriteAtCursor(record, text.substr(0, remaining));
+    if (text.size() <= remaining) break;
+    text.remove_prefix(remaining);
+    NextRow(record, NextRowColumn::First);
+  }
+  FinishPrint(record, mode, NextRowColumn::Kept, text.size());
+}
+
+// The text broken after the last blank that fits; the blanks at a break are dropped.
+void WindowToolkit::PrintWordWrap(WindowRecord& record, int mode, std::string_view text) {
+  while (true) {
+    const std::size_t remaining = Remaining(record);
+    if (text.size() <= remaining) {
+      WriteAtCursor(record, text);
+      FinishPrint(record, mode, NextRowColumn::Kept, text.size());
+      return;
+    }
+    // The break must lie within the cells left: a word that would end in the last column but
+    // is followed by a blank still moves down.
+    const std::size_t blank = text.substr(0, remaining).rfind(' ');
+    const std::size_t cut = blank == std::string_view::npos ? remaining : blank + 1;
+    WriteAtCursor(record, text.substr(0, cut));
+    text.remove_prefix(cut);
+    const std::size_t nextWord = text.find_first_not_of(' ');
+    text = nextWord == std::string_view::npos ? std::string_view{} : text.substr(nextWord);
+    NextRow(record, NextRowColumn::First);
+    if (text.empty()) return;
+  }
+}
+
+// The text centred in the interior width on the cursor's row (cut to the width), then the
+// next row.
+void WindowToolkit::PrintCentred(WindowRecord& record, std::string_view text) {
+  const int width = Width(record);
+  const int length = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF));
+  if (length < width) {
+    WriteAt(console_, mouse_, record, record.cursorRow,
+            CentredColumn(record, length) - record.left + 1, text);
+  } else {
+    WriteAt(console_, mouse_, record, record.cursorRow, 1,
+            text.substr(0, static_cast<std::size_t>(width)));
+  }
+  NextRow(record, NextRowColumn::First);
 }
 
 void WindowToolkit::DrawWindowSeparator(int row) {

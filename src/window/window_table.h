@@ -63,6 +63,9 @@ inline constexpr int WordWrapStay = -3;
 inline constexpr int Centred = 4;
 }  // namespace PrintModes
 
+// Where the cursor goes when a print moves it to the next row.
+enum class NextRowColumn { First, Kept };
+
 class WindowToolkit {
  public:
   WindowToolkit(Console& console, Mouse& mouse) : console_(console), mouse_(mouse) {}
@@ -90,6 +93,16 @@ class WindowToolkit {
   void DrawWindowTitle();
   void DrawShadow();
   void RemoveShadow();
+
+  // One printer per print mode; a negative mode leaves the cursor after the text.
+  void PrintLine(WindowRecord& record, int mode, std::string_view text);
+  void PrintCharacterWrap(WindowRecord& record, int mode, std::string_view text);
+  void PrintWordWrap(WindowRecord& record, int mode, std::string_view text);
+  void PrintCentred(WindowRecord& record, std::string_view text);
+  void WriteAtCursor(const WindowRecord& record, std::string_view text);
+  // Past the last interior row the interior scrolls and the cursor stays on the last row.
+  void NextRow(WindowRecord& record, NextRowColumn column);
+  void FinishPrint(WindowRecord& record, int mode, NextRowColumn column, std::size_t length);
 
   Console& console_;
   Mouse& mouse_;
