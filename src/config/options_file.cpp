@@ -15,7 +15,6 @@ namespace vigilor {
 
 namespace {
 
-constexpr int OptionsChannel = 2;
 constexpr std::int16_t OptionsFileCode = 5;
 
 }  // namespace

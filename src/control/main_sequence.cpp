@@ -16,7 +16,6 @@ namespace vigilor {
 
 namespace {
 constexpr std::int16_t MainSequenceLocation = 66;
-constexpr int OptionsChannel = 2;
 }  // namespace
 
 RunOutcome RunProgram(ProgramState& state) {
