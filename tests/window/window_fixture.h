@@ -17,7 +17,7 @@ namespace vigilor::testing {
 
 // The waiting-screen look: black on white text, red frame on white, white title.
 inline WindowLayout Layout(int handle, int top, int left, int bottom, int right,
-                       std::string_view title = {}) {
+                           std::string_view title = {}) {
   WindowLayout layout;
   layout.handle = handle;
   layout.top = top;
