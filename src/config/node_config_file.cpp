@@ -69,7 +69,8 @@ void ConfigMissingWindow(ProgramState& state) {
   windows.SetWindowColours(0, 7);
   for (int row = 2; row <= 4; ++row) {
     windows.SetWindowCursor(row, 1);
-    windows.PrintInWindow(PrintModes::Centred, ReadPackageText(state, 210.0f + row));
+    windows.PrintInWindow(PrintModes::Centred,
+                          ReadPackageText(state, static_cast<float>(210 + row)));
   }
   windows.DrawWindowSeparator(7);
   windows.SetWindowCursor(8, 13);

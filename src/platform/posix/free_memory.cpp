@@ -12,7 +12,7 @@ namespace vigilor {
 namespace {
 
 // What the program's own frames are taken to use of the stack; the host does not say.
-constexpr std::int64_t StackInUseEstimate = 64 * 1024;
+constexpr std::int64_t StackInUseEstimate = std::int64_t{64} * 1024;
 
 std::int32_t Clamped(std::int64_t bytes) {
   return static_cast<std::int32_t>(

@@ -116,7 +116,8 @@ int MissingFileError(const std::string& path) {
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   struct stat info {};
-  if (RetryAfterSignal([&] { return ::stat(directory.c_str(), &info); }) == 0 && S_ISDIR(info.st_mode)) {
+  if (RetryAfterSignal([&] { return ::stat(directory.c_str(), &info); }) == 0 &&
+      S_ISDIR(info.st_mode)) {
     return ErrorNumbers::FileNotFound;
   }
   return ErrorNumbers::PathNotFound;
@@ -189,8 +190,10 @@ std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
   std::string data(length, '\0');
   std::size_t got = 0;
   while (got < length) {
-    const ssize_t count = RetryAfterSignal(
-        [&] { return ::pread(descriptor_, data.data() + got, length - got, offset + got); });
+    const ssize_t count = RetryAfterSignal([&] {
+      return ::pread(descriptor_, data.data() + got, length - got,
+                     offset + static_cast<off_t>(got));
+    });
     if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
     if (count == 0) break;
     got += static_cast<std::size_t>(count);
@@ -202,7 +205,8 @@ std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
 void HostFile::Write(std::string_view data) {
   written_ = true;
   while (!data.empty()) {
-    const ssize_t count = RetryAfterSignal([&] { return ::write(descriptor_, data.data(), data.size()); });
+    const ssize_t count =
+        RetryAfterSignal([&] { return ::write(descriptor_, data.data(), data.size()); });
     if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
     data.remove_prefix(static_cast<std::size_t>(count));
   }
@@ -252,10 +256,12 @@ bool HostShareInstalled(const std::string& path) {
   DescriptorGuard observer(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (holder.Get() == -1 || observer.Get() == -1) return false;
   struct flock lock = OneByte(F_RDLCK, ProbeByte);
-  if (RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1) return false;
+  if (RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1)
+    return false;
   struct flock seen = OneByte(F_WRLCK, ProbeByte);
-  const bool visible = RetryAfterSignal([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
-                       seen.l_type == F_RDLCK;
+  const bool visible =
+      RetryAfterSignal([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
+      seen.l_type == F_RDLCK;
   struct flock release = OneByte(F_UNLCK, ProbeByte);
   RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &release); });
   return visible;

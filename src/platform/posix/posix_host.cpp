@@ -91,7 +91,7 @@ void PosixHost::Finish() {
   if (state_->finished) return;
   state_->finished = true;
   if (state_->terminal) {
-    ShowScreen();
+    PosixHost::ShowScreen();  // this class's own, also when called from the destructor
   } else if (state_->screen != nullptr) {
     posix::WriteAll(STDOUT_FILENO, PlainScreenText(*state_->screen));
   }
