@@ -28,13 +28,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "support/bbs_fixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vigilor::TickSeconds;
 
-constexpr double TickSeconds = 65536.0 / 1193182.0;
 constexpr int DisplaySteps = 28;
 constexpr int StepTicks = 16;
 constexpr double ScheduleSeconds = DisplaySteps * StepTicks * TickSeconds;
