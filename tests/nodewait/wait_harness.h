@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/run_time_services.h"
 #include "state/program_state.h"
 #include "support/fake_host.h"
+#include "support/fake_program.h"
 #include "support/screen_text.h"
 #include "util/text_helpers.h"
 
@@ -50,10 +52,10 @@ class RecordingHost : public FakeHost {
   std::vector<ScreenFrame> frames_;
 };
 
-class WaitHarness {
+class WaitHarness : public BasicFakeProgram<RecordingHost> {
  public:
   explicit WaitHarness(std::vector<std::string> environment)
-      : services(host, Environment(std::move(environment)), {}), state(services) {
+      : BasicFakeProgram(std::move(environment)) {
     host.Watch(services.screen);
     state.mouse.ResetMouse();
     state.windows.InitWindows();
@@ -64,15 +66,9 @@ class WaitHarness {
   // error that no handler took.
   template <class Operation>
   int Run(Operation&& operation) {
-    try {
-      operation();
-    } catch (const ProgramExit& exit) {
-      return exit.ExitCode();
-    } catch (const RunTimeError& error) {
-      return error.ErrorNumber();
-    }
-    ADD_FAILURE() << "the operation returned";
-    return -1;
+    const std::optional<int> end = EndOf(operation);
+    if (!end) ADD_FAILURE() << "the operation returned";
+    return end.value_or(-1);
   }
   int WaitDown(std::int16_t node, float maxTimeToWait) {
     state.NodeNumber = node;
@@ -113,12 +109,6 @@ class WaitHarness {
     }
     return "(never shown)";
   }
-
-  const ScreenBuffer& Screen() const { return services.screen; }
-
-  RecordingHost host;
-  RunTimeServices services;
-  ProgramState state;
 
  private:
   double start_ = 0;

@@ -15,10 +15,11 @@
 
 namespace vigilor::testing {
 
-class FakeProgram {
+template <class HostType = FakeHost>
+class BasicFakeProgram {
  public:
-  explicit FakeProgram(std::vector<std::string> environment,
-                       std::vector<std::string> arguments = {})
+  explicit BasicFakeProgram(std::vector<std::string> environment,
+                            std::vector<std::string> arguments = {})
       : services(host, Environment(std::move(environment)), std::move(arguments)),
         state(services) {}
 
@@ -44,9 +45,11 @@ class FakeProgram {
 
   const ScreenBuffer& Screen() const { return services.screen; }
 
-  FakeHost host;
+  HostType host;
   RunTimeServices services;
   ProgramState state;
 };
+
+using FakeProgram = BasicFakeProgram<>;
 
 }  // namespace vigilor::testing
