@@ -1,4 +1,4 @@
-#include "platform/posix/host_file.h"
+#include "platform/host_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,9 @@
 #include "platform/posix/system_calls.h"
 #include "platform/run_time_error.h"
 
-namespace vigilor::posix {
+namespace vigilor {
+
+using posix::RetryAfterSignal;
 
 namespace {
 
@@ -71,15 +73,15 @@ void CloseDescriptor(int descriptor) {
 // Closes a descriptor on every way out of an open that fails half-way.
 class DescriptorGuard {
  public:
-  explicit DescriptorGuard(int descriptor) : descriptor_(descriptor) {}
-  ~DescriptorGuard() { CloseDescriptor(descriptor_); }
+  explicit DescriptorGuard(int descriptor) : descriptor(descriptor) {}
+  ~DescriptorGuard() { CloseDescriptor(descriptor); }
   DescriptorGuard(const DescriptorGuard&) = delete;
   DescriptorGuard& operator=(const DescriptorGuard&) = delete;
-  int Get() const { return descriptor_; }
-  int Release() { return std::exchange(descriptor_, -1); }
+  int Get() const { return descriptor; }
+  int Release() { return std::exchange(descriptor, -1); }
 
  private:
-  int descriptor_;
+  int descriptor;
 };
 
 // How file systems without working locks answer a lock call.
@@ -110,13 +112,43 @@ Sharing ProbeSharing(int descriptor, bool writing) {
   return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::Conflict;
 }
 
+// A deny mode is announced with a lock on the sharing byte, released when the file closes: a
+// write lock denies reading, a read lock denies writing. The lock needs the access of its kind,
+// so a deny mode the descriptor cannot show is announced as far as it can be (deny write on a
+// write-only file, deny read on a read-only one, are not shown).
+void AnnounceSharing(int descriptor, ShareRequest share) {
+  short type = F_UNLCK;
+  if (share == ShareRequest::DenyReadWrite || share == ShareRequest::DenyRead) type = F_WRLCK;
+  if (share == ShareRequest::DenyWrite) type = F_RDLCK;
+  if (type == F_UNLCK) return;
+  struct flock lock = OneByte(type, SharingByte);
+  if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_OFD_SETLK, &lock); }) == -1) {
+    if (errno == EAGAIN || errno == EACCES) throw RunTimeError(ErrorNumbers::PermissionDenied);
+    if (errno == EBADF || LocksUnsupported(errno)) return;
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+}
+
+struct stat StatusOf(int descriptor) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  return info;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 // The missing-file error: 53 where the directory exists, 76 where it does not.
 int MissingFileError(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   struct stat info {};
-  if (RetryAfterSignal([&] { return ::stat(directory.c_str(), &info); }) == 0 && S_ISDIR(info.st_mode)) {
+  if (RetryAfterSignal([&] { return ::stat(directory.c_str(), &info); }) == 0 &&
+      S_ISDIR(info.st_mode)) {
     return ErrorNumbers::FileNotFound;
   }
   return ErrorNumbers::PathNotFound;
@@ -131,7 +163,19 @@ bool IsRegularFile(int descriptor) {
 
 }  // namespace
 
-HostFile::HostFile(const std::string& path, HostOpenMode mode) {
+struct HostFile::Native {
+  explicit Native(int openDescriptor) : descriptor(openDescriptor) {}
+  ~Native() { CloseDescriptor(descriptor); }
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
+
+  int descriptor;
+  bool written = false;
+};
+
+HostFile::HostFile() = default;
+
+HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share) {
   const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
   // Not blocking on open keeps a FIFO or a leased file from stalling the program.
   int flags = (writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
@@ -166,31 +210,26 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode) {
       RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_END); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
-  descriptor_ = guard.Release();
+  AnnounceSharing(descriptor, share);
+  native_ = std::make_unique<Native>(guard.Release());
 }
 
-HostFile::~HostFile() {
-  CloseDescriptor(descriptor_);
-}
+HostFile::~HostFile() = default;
+HostFile::HostFile(HostFile&& other) noexcept = default;
+HostFile& HostFile::operator=(HostFile&& other) noexcept = default;
 
-HostFile::HostFile(HostFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), written_(other.written_) {}
-
-HostFile& HostFile::operator=(HostFile&& other) noexcept {
-  if (this != &other) {
-    CloseDescriptor(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    written_ = other.written_;
-  }
-  return *this;
+HostFile::Native& HostFile::Opened() {
+  if (!native_) throw RunTimeError(ErrorNumbers::BadFileNumber);
+  return *native_;
 }
 
 std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
+  const int descriptor = Opened().descriptor;
   std::string data(length, '\0');
   std::size_t got = 0;
   while (got < length) {
     const ssize_t count = RetryAfterSignal(
-        [&] { return ::pread(descriptor_, data.data() + got, length - got, offset + got); });
+        [&] { return ::pread(descriptor, data.data() + got, length - got, offset + got); });
     if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
     if (count == 0) break;
     got += static_cast<std::size_t>(count);
@@ -200,39 +239,45 @@ std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
 }
 
 void HostFile::Write(std::string_view data) {
-  written_ = true;
+  const int descriptor = Opened().descriptor;
+  native_->written = true;
   while (!data.empty()) {
-    const ssize_t count = RetryAfterSignal([&] { return ::write(descriptor_, data.data(), data.size()); });
+    const ssize_t count =
+        RetryAfterSignal([&] { return ::write(descriptor, data.data(), data.size()); });
     if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
     data.remove_prefix(static_cast<std::size_t>(count));
   }
 }
 
 void HostFile::SeekTo(std::int64_t offset) {
-  if (RetryAfterSignal([&] { return ::lseek(descriptor_, offset, SEEK_SET); }) == -1) {
+  const int descriptor = Opened().descriptor;
+  if (RetryAfterSignal([&] { return ::lseek(descriptor, offset, SEEK_SET); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
 }
 
 std::int64_t HostFile::Offset() {
-  const off_t offset = RetryAfterSignal([&] { return ::lseek(descriptor_, 0, SEEK_CUR); });
+  const int descriptor = Opened().descriptor;
+  const off_t offset = RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_CUR); });
   if (offset == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   return offset;
 }
 
 std::int64_t HostFile::Size() {
-  struct stat info {};
-  if (RetryAfterSignal([&] { return ::fstat(descriptor_, &info); }) == -1) {
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
-  }
-  return info.st_size;
+  return StatusOf(Opened().descriptor).st_size;
+}
+
+FileIdentity HostFile::Identity() {
+  return IdentityOf(StatusOf(Opened().descriptor));
 }
 
 void HostFile::Close() {
-  const int descriptor = std::exchange(descriptor_, -1);
-  if (descriptor < 0) return;
+  if (!native_) return;
+  const int descriptor = std::exchange(native_->descriptor, -1);
+  const bool written = native_->written;
+  native_.reset();
   // A network file system may report a failed write only here.
-  if (::close(descriptor) == -1 && written_ && errno != EINTR) {
+  if (::close(descriptor) == -1 && written && errno != EINTR) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
 }
@@ -252,13 +297,21 @@ bool HostShareInstalled(const std::string& path) {
   DescriptorGuard observer(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (holder.Get() == -1 || observer.Get() == -1) return false;
   struct flock lock = OneByte(F_RDLCK, ProbeByte);
-  if (RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1) return false;
+  if (RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1)
+    return false;
   struct flock seen = OneByte(F_WRLCK, ProbeByte);
-  const bool visible = RetryAfterSignal([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
-                       seen.l_type == F_RDLCK;
+  const bool visible =
+      RetryAfterSignal([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
+      seen.l_type == F_RDLCK;
   struct flock release = OneByte(F_UNLCK, ProbeByte);
   RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &release); });
   return visible;
 }
 
-}  // namespace vigilor::posix
+std::optional<FileIdentity> HostPathIdentity(const std::string& path) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return std::nullopt;
+  return IdentityOf(info);
+}
+
+}  // namespace vigilor
