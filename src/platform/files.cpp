@@ -267,12 +267,9 @@ bool CanOpenForReading(std::string_view name, const Environment& environment) {
 }
 
 bool ShareInstalled(std::string_view name, const Environment& environment) {
-  try {
-    const HostPath path = ToHostPath(name, environment);
-    return path.outcome == PathOutcome::Mapped && HostShareInstalled(path.path);
-  } catch (const std::exception&) {
-    return false;
-  }
+  const HostPath path = ToHostPath(name, environment);
+  if (path.outcome == PathOutcome::UnmappedDrive) throw RunTimeError(ErrorNumbers::PathNotFound);
+  return HostShareInstalled(path.path);
 }
 
 }  // namespace vigilor

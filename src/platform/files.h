@@ -74,7 +74,9 @@ class FileChannels {
 bool CanOpenForReading(std::string_view name, const Environment& environment);
 
 // True when the host keeps the sharing convention on the file system of this (existing,
-// readable) file: open file description locks work there and are seen by a second open.
+// readable) file: open file description locks work there and are seen by a second open. False
+// only when the lock calls answer as a file system without locks does; any other failure of
+// the test (the file cannot be opened, too many open files) is raised as its run-time error.
 bool ShareInstalled(std::string_view name, const Environment& environment);
 // No network shell on this host.
 inline bool NetWareShellPresent() {

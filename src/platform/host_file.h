@@ -63,7 +63,8 @@ class HostFile {
 // conflict; never raises.
 bool HostCanOpenForReading(const std::string& path);
 // True when the host keeps the sharing convention on this file's file system: a sharing lock
-// taken through one open is seen by a second one. Never raises.
+// taken through one open is seen by a second one. False when the file system has no locks;
+// any other failure of the test is raised.
 bool HostShareInstalled(const std::string& path);
 // The identity of the file path names now; none when it names no file. Never raises.
 std::optional<FileIdentity> HostPathIdentity(const std::string& path);

@@ -270,7 +270,27 @@ TEST_F(FilesTest, CanOpenForReadingIsTrueOnlyForAReadableFile) {
 
 TEST_F(FilesTest, ShareInstalledOnTheTemporaryFileSystem) {
   EXPECT_TRUE(ShareInstalled(tree.Write("Tolvane.dat", "x"), environment));
-  EXPECT_FALSE(ShareInstalled(tree.Path("missing"), environment));
+  // A test that cannot be made is an error, not a verdict of no sharing support.
+  EXPECT_EQ(ErrorOf([&] { ShareInstalled(tree.Path("missing"), environment); }), 53);
+  EXPECT_EQ(ErrorOf([&] { ShareInstalled("E:\\TOLVANE.DAT", environment); }), 76);
+}
+
+// With one descriptor left the test's second open fails with EMFILE: error 67. The child
+// fills its own descriptor table, so the test process keeps its own.
+TEST_F(FilesTest, ShareInstalledWithoutFreeDescriptorsIsTooManyFiles) {
+  const std::string name = tree.Write("Tolvane.dat", "x");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int last = -1;
+    for (int fd = dup(0); fd >= 0; fd = dup(0)) last = fd;
+    if (last >= 0) close(last);
+    _exit(ErrorOf([&] { ShareInstalled(name, environment); }));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 67);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "platform/posix/system_calls.h"
@@ -89,6 +91,25 @@ bool LocksUnsupported(int error) {
   return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == EIO;
 }
 
+// Test-only: VIGILOR_TEST_NO_LOCKS=1 makes every lock call fail as on a file system without
+// lock support, so that the run without sharing support can be shown on any machine.
+bool LocksSwitchedOff() {
+  static const bool off = [] {
+    const char* value = std::getenv("VIGILOR_TEST_NO_LOCKS");
+    return value != nullptr && std::string_view(value) == "1";
+  }();
+  return off;
+}
+
+// Every lock call goes through here: fcntl with an open file description lock command.
+int LockCall(int descriptor, int command, struct flock& lock) {
+  if (LocksSwitchedOff()) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return RetryAfterSignal([&] { return ::fcntl(descriptor, command, &lock); });
+}
+
 struct flock OneByte(short type, off_t offset) {
   struct flock lock {};
   lock.l_type = type;
@@ -105,7 +126,7 @@ enum class Sharing { Free, Conflict };
 // A file system without locks has no conflicts to report.
 Sharing ProbeSharing(int descriptor, bool writing) {
   struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
-  if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_OFD_GETLK, &lock); }) == -1) {
+  if (LockCall(descriptor, F_OFD_GETLK, lock) == -1) {
     if (LocksUnsupported(errno)) return Sharing::Free;
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
@@ -122,7 +143,7 @@ void AnnounceSharing(int descriptor, ShareRequest share) {
   if (share == ShareRequest::DenyWrite) type = F_RDLCK;
   if (type == F_UNLCK) return;
   struct flock lock = OneByte(type, SharingByte);
-  if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_OFD_SETLK, &lock); }) == -1) {
+  if (LockCall(descriptor, F_OFD_SETLK, lock) == -1) {
     if (errno == EAGAIN || errno == EACCES) throw RunTimeError(ErrorNumbers::PermissionDenied);
     if (errno == EBADF || LocksUnsupported(errno)) return;
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
@@ -293,19 +314,29 @@ bool HostCanOpenForReading(const std::string& path) {
 }
 
 bool HostShareInstalled(const std::string& path) {
-  DescriptorGuard holder(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
-  DescriptorGuard observer(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
-  if (holder.Get() == -1 || observer.Get() == -1) return false;
+  const auto openForProbe = [&] {
+    const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
+    if (descriptor == -1 && errno == ENOENT) throw RunTimeError(MissingFileError(path));
+    if (descriptor == -1) RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+    return descriptor;
+  };
+  DescriptorGuard holder(openForProbe());
+  DescriptorGuard observer(openForProbe());
+  // Only the answers of a file system without locks mean no sharing support; any other
+  // failure (too many open files, say) is an error of its own, not a missing feature.
+  const auto unsupportedOrRaise = [](int error) {
+    if (LocksUnsupported(error)) return false;
+    RaiseForErrno(error, ErrorNumbers::DeviceIoError);
+  };
   struct flock lock = OneByte(F_RDLCK, ProbeByte);
-  if (RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1)
-    return false;
+  if (LockCall(holder.Get(), F_OFD_SETLK, lock) == -1) return unsupportedOrRaise(errno);
   struct flock seen = OneByte(F_WRLCK, ProbeByte);
-  const bool visible =
-      RetryAfterSignal([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
-      seen.l_type == F_RDLCK;
+  const int looked = LockCall(observer.Get(), F_OFD_GETLK, seen);
+  const int lookError = errno;
   struct flock release = OneByte(F_UNLCK, ProbeByte);
-  RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &release); });
-  return visible;
+  LockCall(holder.Get(), F_OFD_SETLK, release);
+  if (looked == -1) return unsupportedOrRaise(lookError);
+  return seen.l_type == F_RDLCK;
 }
 
 std::optional<FileIdentity> HostPathIdentity(const std::string& path) {
