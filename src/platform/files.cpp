@@ -86,10 +86,14 @@ void CheckPosition(std::int64_t position) {
 }  // namespace
 
 struct OpenChannel {
-  OpenChannel(HostFile openFile, ChannelMode openMode, int length)
-      : file(std::move(openFile)), mode(openMode), recordLength(length) {}
+  OpenChannel(HostFile openFile, std::string path, ChannelMode openMode, int length)
+      : file(std::move(openFile)),
+        hostPath(std::move(path)),
+        mode(openMode),
+        recordLength(length) {}
 
   HostFile file;
+  std::string hostPath;  // the name as opened, mapped onto the host
   ChannelMode mode;
   int recordLength;
   std::int64_t nextByte = 0;    // binary and input: offset of the next byte read
@@ -140,8 +144,8 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
     hostMode = HostOpenMode::ReadExisting;
   }
   channels_[channel] =
-      std::make_unique<OpenChannel>(HostFile(path.path, hostMode, ShareOf(modeWord)), mode,
-                                    recordLength == 0 ? DefaultRecordLength : recordLength);
+      std::make_unique<OpenChannel>(HostFile(path.path, hostMode, ShareOf(modeWord)), path.path,
+                                    mode, recordLength == 0 ? DefaultRecordLength : recordLength);
 }
 
 void FileChannels::CloseFile(int channel) {
@@ -157,6 +161,12 @@ void FileChannels::CloseAllFiles() {
 
 bool FileChannels::IsOpen(int channel) const {
   return channel >= 1 && channel <= MaxChannel && channels_[channel] != nullptr;
+}
+
+bool FileChannels::StillNamesOpenFile(int channel) {
+  OpenChannel& open = Channel(channel);
+  const std::optional<FileIdentity> named = HostPathIdentity(open.hostPath);
+  return named && *named == open.file.Identity();
 }
 
 OpenChannel& FileChannels::Channel(int channel) {

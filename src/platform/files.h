@@ -52,6 +52,9 @@ class FileChannels {
   void CloseFile(int channel);
   void CloseAllFiles();
   bool IsOpen(int channel) const;
+  // False once the channel's file name names another file than the open one, or none: the
+  // host lets a file be renamed over or removed while it is open, which DOS forbids.
+  bool StillNamesOpenFile(int channel);
 
   // Random mode: the record at position (or the next one), length = the record length.
   // Binary mode: length bytes at the byte position (or the current one). Missing bytes past

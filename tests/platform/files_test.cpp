@@ -257,6 +257,23 @@ TEST_F(FilesTest, AReadLockOnTheSharingByteRefusesOnlyWritingOpens) {
   files.OpenFile(name, 2, 0, FileModes::AppendWriteShared);
 }
 
+TEST_F(FilesTest, ANameNoLongerNamesItsOpenFileOnceRenamedOverOrRemoved) {
+  const std::string name = tree.Write("usernet.xxx", "old");
+  files.OpenFile("C:\\USERNET.XXX", 1, 0, FileModes::BinaryReadShared);
+  EXPECT_TRUE(files.StillNamesOpenFile(1));
+  tree.Write("usernet.new", "new");
+  std::filesystem::rename(tree.Path("usernet.new"), name);
+  EXPECT_FALSE(files.StillNamesOpenFile(1));
+  // The open file is the old one still.
+  EXPECT_EQ(files.ReadRecord(1, 1, 3), "old");
+  files.CloseFile(1);
+  files.OpenFile(name, 1, 0, FileModes::BinaryReadShared);
+  EXPECT_TRUE(files.StillNamesOpenFile(1));
+  std::filesystem::remove(name);
+  EXPECT_FALSE(files.StillNamesOpenFile(1));
+  EXPECT_EQ(ErrorOf([&] { files.StillNamesOpenFile(2); }), 52);
+}
+
 TEST_F(FilesTest, CanOpenForReadingIsTrueOnlyForAReadableFile) {
   tree.Write("Tolvane.dat", "x");
   tree.MakeDirectory("dir");
