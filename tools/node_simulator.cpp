@@ -1,6 +1,8 @@
 // A stand-in for running BBS nodes: creates a node-status file and changes a node's active bit
 // and status letter in place, one step after another, so that a running Vigilor that has the
-// file open sees each change. It writes only the file it is given.
+// file open sees each change. It can also replace the file (a new one renamed over it), remove
+// it or cut it short. It writes only the file it is given and, for a replacement, the new file
+// beside it that takes its name.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,7 +27,8 @@ constexpr const char* HelpText =
     "\n"
     "Plays the BBS nodes for Vigilor: creates a node-status file, or sets a node's\n"
     "active bit and status letter in place, so that a Vigilor that is waiting on the\n"
-    "file sees the change at its next step. It writes only FILE.\n"
+    "file sees the change at its next step. It writes only FILE, and for replace a\n"
+    "new file FILE.new that it renames to FILE.\n"
     "\n"
     "Steps, run in the order given:\n"
     "  create NODES [RECORD_SIZE]  write a fresh file for NODES nodes (1-999), records of\n"
@@ -34,6 +37,12 @@ constexpr const char* HelpText =
     "                              (default: blank, \"Node is up, No Caller\")\n"
     "  down NODE [LETTER]          clear NODE's active bit and set its status letter\n"
     "                              (default: nul, \"Node is not up\")\n"
+    "  replace NODES [RECORD_SIZE] write a fresh file as create does, but as FILE.new,\n"
+    "                              and rename it over FILE at the next after step (or at\n"
+    "                              the end): the up and down steps before then are made\n"
+    "                              in the new file, and the old one is left as it was\n"
+    "  remove                      remove FILE\n"
+    "  truncate BYTES              cut FILE (in place) to its first BYTES bytes\n"
     "  after SECONDS               wait SECONDS (fractions allowed) before the next step\n"
     "\n"
     "LETTER is one character (N: running an event, D: out to DOS in a door, ...),\n"
@@ -44,6 +53,8 @@ constexpr const char* HelpText =
     "  node_simulator USERNET.XXX after 5 down 1          node 1 goes down in 5 seconds\n"
     "  node_simulator USERNET.XXX down 3 after 3 up 3     node 3 recycles\n"
     "  node_simulator USERNET.XXX up 2 N                  node 2 runs an event\n"
+    "  node_simulator USERNET.XXX replace 20 64 up 1      a new file, node 1 up in it\n"
+    "  node_simulator USERNET.XXX after 2 truncate 3      the file is cut short in 2 seconds\n"
     "\n"
     "Exit codes: 0 done, 1 the file could not be read or written, 2 bad arguments.\n";
 
@@ -54,11 +65,11 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class StepKind { Create, Up, Down, After };
+enum class StepKind { Create, Replace, Remove, Truncate, Up, Down, After };
 
 struct Step {
   StepKind kind;
-  long number = 0;  // nodes, node or (for after) unused
+  long number = 0;  // nodes, node, bytes or (for remove and after) unused
   long recordSize = 128;
   std::uint8_t letter = 0;
   double seconds = 0;
@@ -96,7 +107,8 @@ std::uint8_t Letter(const std::string& word) {
 }
 
 bool IsStepWord(const std::string& word) {
-  return word == "create" || word == "up" || word == "down" || word == "after";
+  return word == "create" || word == "replace" || word == "remove" || word == "truncate" ||
+         word == "up" || word == "down" || word == "after";
 }
 
 // All steps are checked before the first one runs, so a typo never leaves a half-done script.
@@ -110,8 +122,8 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
   while (at < words.size()) {
     const std::string& word = words[at++];
     Step step{};
-    if (word == "create") {
-      step.kind = StepKind::Create;
+    if (word == "create" || word == "replace") {
+      step.kind = word == "create" ? StepKind::Create : StepKind::Replace;
       step.number = WholeNumber(next("NODES"), 1, 999, "NODES");
       step.recordSize = 128;
       if (at < words.size() && !IsStepWord(words[at])) {
@@ -124,6 +136,11 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
       if (at < words.size() && !IsStepWord(words[at]) && IsLetter(words[at])) {
         step.letter = Letter(words[at++]);
       }
+    } else if (word == "remove") {
+      step.kind = StepKind::Remove;
+    } else if (word == "truncate") {
+      step.kind = StepKind::Truncate;
+      step.number = WholeNumber(next("BYTES"), 0, 2147483647, "BYTES");
     } else if (word == "after") {
       step.kind = StepKind::After;
       step.seconds = Seconds(next("SECONDS"));
@@ -138,7 +155,7 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
 
 class StatusFile {
  public:
-  explicit StatusFile(const std::string& path) : path_(path) {}
+  explicit StatusFile(const std::string& path) : path_(path), writing_(path) {}
   ~StatusFile() {
     if (fd_ >= 0) close(fd_);
   }
@@ -155,6 +172,29 @@ class StatusFile {
     PutWord(image, 4, recordSize);
     Reopen(O_RDWR | O_CREAT | O_TRUNC);
     WriteAt(0, image);
+  }
+
+  // A fresh file under the new name; it takes FILE's name at Commit.
+  void Replace(long nodes, long recordSize) {
+    Commit();
+    writing_ = path_ + ".new";
+    Create(nodes, recordSize);
+  }
+  // Renames a replacement over FILE; the open descriptor follows the file to its new name.
+  void Commit() {
+    if (writing_ == path_) return;
+    if (std::rename(writing_.c_str(), path_.c_str()) != 0) Fail("cannot rename over");
+    writing_ = path_;
+  }
+  void Remove() {
+    Commit();
+    Close();
+    if (unlink(path_.c_str()) != 0) Fail("cannot remove");
+  }
+  void Truncate(long bytes) {
+    Commit();
+    if (fd_ < 0) Reopen(O_RDWR);
+    if (ftruncate(fd_, bytes) != 0) Fail("cannot truncate");
   }
 
   // Sets the node's bit and letter with one write each, in place.
@@ -182,9 +222,14 @@ class StatusFile {
     image[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
   }
 
-  void Reopen(int flags) {
+  void Close() {
     if (fd_ >= 0) close(fd_);
-    fd_ = open(path_.c_str(), flags | O_CLOEXEC, 0644);
+    fd_ = -1;
+  }
+
+  void Reopen(int flags) {
+    Close();
+    fd_ = open(writing_.c_str(), flags | O_CLOEXEC, 0644);
     if (fd_ < 0) Fail("cannot open");
   }
 
@@ -205,10 +250,11 @@ class StatusFile {
   }
 
   [[noreturn]] void Fail(const char* what) {
-    throw FileError(std::string(what) + " " + path_ + ": " + std::strerror(errno));
+    throw FileError(std::string(what) + " " + writing_ + ": " + std::strerror(errno));
   }
 
   std::string path_;
+  std::string writing_;  // path_, or the replacement that is not yet renamed over it
   int fd_ = -1;
 };
 
@@ -218,15 +264,26 @@ void RunSteps(StatusFile& file, const std::vector<Step>& steps) {
       case StepKind::Create:
         file.Create(step.number, step.recordSize);
         break;
+      case StepKind::Replace:
+        file.Replace(step.number, step.recordSize);
+        break;
+      case StepKind::Remove:
+        file.Remove();
+        break;
+      case StepKind::Truncate:
+        file.Truncate(step.number);
+        break;
       case StepKind::Up:
       case StepKind::Down:
         file.SetNode(step.number, step.kind == StepKind::Up, step.letter);
         break;
       case StepKind::After:
+        file.Commit();
         std::this_thread::sleep_for(std::chrono::duration<double>(step.seconds));
         break;
     }
   }
+  file.Commit();
 }
 
 }  // namespace

@@ -73,8 +73,10 @@ void ConfigMissingWindow(ProgramState& state) {
                           ReadPackageText(state, static_cast<float>(210 + row)));
   }
   windows.DrawWindowSeparator(7);
+  // The last interior row: a centred print with its new line would scroll the texts above and
+  // leave the separator's joints behind in the frame.
   windows.SetWindowCursor(8, 13);
-  windows.PrintInWindow(PrintModes::Centred, ReadPackageText(state, 49));
+  windows.PrintCentredInPlace(ReadPackageText(state, 49));
 
   PressKeyPrompt(state);
   windows.CloseWindow(1);

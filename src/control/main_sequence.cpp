@@ -62,9 +62,11 @@ void MainSequence(ProgramState& state) {
   console.SetColours(15, 0);
   console.WriteLine("Initalizing...");
 
-  CheckFileSharing(state,
-                   ShareInstalled(state.PackageDir + "Tolvane.dat", state.services.environment),
-                   NetWareShellPresent());
+  // A test that fails for another reason than missing lock support is a run-time error.
+  const bool shareInstalled = GuardedStep(state, [&] {
+    return ShareInstalled(state.PackageDir + "Tolvane.dat", state.services.environment);
+  });
+  CheckFileSharing(state, shareInstalled, NetWareShellPresent());
 
   state.mouse.ResetMouse();
   state.windows.InitWindows();

@@ -61,6 +61,37 @@ std::string ShownName(std::string_view name) {
   return IsHostPath(name) ? std::string(name) : UpperCase(name);
 }
 
+NodeStatus UnknownStatus() {
+  NodeStatus status;
+  status.known = false;
+  status.text = UnknownStatusText;
+  status.text.resize(StatusTextWidth, ' ');
+  return status;
+}
+
+// Reads the header and places the node by it, once the file holds a whole header.
+void PlaceByHeader(ProgramState& state, NodeWatch& watch) {
+  auto& files = state.services.files;
+  const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(watch.channel); });
+  if (length < NodeStatusHeaderLength) return;
+  const std::string header = GuardedStep(
+      state, [&] { return files.ReadRecord(watch.channel, 1, NodeStatusHeaderLength); });
+  const NodeStatusHeader layout = DecodeNodeStatusHeader(header);
+  watch.placement = PlaceNode(layout.nodeCount, layout.recordSize, watch.node);
+  watch.placed = true;
+}
+
+// Opens the status file (deny-none and read-only: the running nodes keep full access, and
+// nothing is ever written) and places the node by its header.
+void OpenStatusChannel(ProgramState& state, NodeWatch& watch) {
+  watch.placed = false;
+  GuardedStep(state, [&] {
+    state.services.files.OpenFile(watch.name, watch.channel, 0, FileModes::BinaryReadShared,
+                                  MissingFile::Refuse);
+  });
+  PlaceByHeader(state, watch);
+}
+
 }  // namespace
 
 std::string AppendToDirectory(std::string_view directory, std::string_view name) {
@@ -116,36 +147,44 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
 
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node) {
   auto& files = state.services.files;
-  // Deny-none and read-only: the running nodes keep full access, and nothing is ever written.
-  GuardedStep(state, [&] {
-    files.OpenFile(name, NodeStatusChannel, 0, FileModes::BinaryReadShared, MissingFile::Refuse);
-  });
-  const std::string header = GuardedStep(
-      state, [&] { return files.ReadRecord(NodeStatusChannel, 1, NodeStatusHeaderLength); });
+  NodeWatch watch;
+  watch.name = name;
+  watch.node = node;
+  OpenStatusChannel(state, watch);
   if (node < 1 || node > HighestWatchedNode) {
     files.CloseAllFiles();
     state.services.ExitProgram(5);
   }
-  NodeWatch watch;
-  watch.node = node;
-  const NodeStatusHeader layout = DecodeNodeStatusHeader(header);
-  watch.placement = PlaceNode(layout.nodeCount, layout.recordSize, node);
   return watch;
 }
 
-NodeStatus ReadNodeStatus(ProgramState& state, const NodeWatch& watch) {
+NodeStatus ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
   auto& files = state.services.files;
+  if (!GuardedStep(state, [&] { return files.StillNamesOpenFile(watch.channel); })) {
+    GuardedStep(state, [&] { files.CloseFile(watch.channel); });
+    OpenStatusChannel(state, watch);
+  } else if (!watch.placed) {
+    PlaceByHeader(state, watch);
+  }
+  // What lies past the end of the file is not known; zeros there would read as "down".
+  const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(watch.channel); });
+  if (!watch.placed || length < NodeStatusHeaderLength) return UnknownStatus();
+  const NodePlacement& placement = watch.placement;
   std::uint8_t bitmapByte = 0;
-  if (watch.placement.listed) {
+  if (placement.listed) {
+    if (placement.bitPosition > length || placement.recordPosition > length) {
+      return UnknownStatus();
+    }
     const std::string bitmap = GuardedStep(
-        state, [&] { return files.ReadRecord(watch.channel, watch.placement.bitPosition, 1); });
+        state, [&] { return files.ReadRecord(watch.channel, placement.bitPosition, 1); });
     bitmapByte = static_cast<std::uint8_t>(bitmap[0]);
   }
-  // A record past the end of the file reads as zero bytes: "Node is not up".
+  // A node above the header's count is never active; its record may lie past the end and
+  // reads as zero bytes, "Node is not up".
   const std::string record = GuardedStep(state, [&] {
-    return files.ReadRecord(watch.channel, watch.placement.recordPosition, StatusRecordRead);
+    return files.ReadRecord(watch.channel, placement.recordPosition, StatusRecordRead);
   });
-  return DecodeNodeStatus(watch.placement, bitmapByte, static_cast<std::uint8_t>(record[0]));
+  return DecodeNodeStatus(placement, bitmapByte, static_cast<std::uint8_t>(record[0]));
 }
 
 void ReportMissingFile(ProgramState& state, std::string_view shownName) {

@@ -22,10 +22,13 @@ inline constexpr int StatusTextWidth = 40;
 // Bytes read at a node's record; only the first, the status letter, is used.
 inline constexpr int StatusRecordRead = 189;
 
-// What a wait holds about the open status file between reads.
+// What a wait holds about the open status file between reads. The name is kept because the
+// BBS may rename a new file over the open one: the name is then opened afresh.
 struct NodeWatch {
   int channel = NodeStatusChannel;
+  std::string name;
   std::int16_t node = 0;
+  bool placed = false;  // false while the file is too short to hold its header
   NodePlacement placement;
 };
 
@@ -34,6 +37,9 @@ struct NodeStatus {
   std::int16_t active = 0;  // the node's bit in the node-active bitmap
   bool eventFlag = false;   // status letter N: the node runs an event
   std::string text;         // status text, blank-padded to 40 characters
+  // False when the file is too short to hold the node's bitmap byte or status letter: the node
+  // is then neither down nor up.
+  bool known = true;
 };
 
 // The status of a node from its bitmap byte and its status letter.
@@ -49,8 +55,9 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir);
 // Opens the status file for the wait and places the node; a node outside 1-10 ends the program
 // silently with exit code 5.
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node);
-// Reads the node's bitmap byte and record afresh.
-NodeStatus ReadNodeStatus(ProgramState& state, const NodeWatch& watch);
+// Reads the node's bitmap byte and record afresh. A file renamed over the open one is opened
+// and placed afresh; a removed one is error 53.
+NodeStatus ReadNodeStatus(ProgramState& state, NodeWatch& watch);
 // The three-line report of a missing file; ends the program with exit code 5.
 [[noreturn]] void ReportMissingFile(ProgramState& state, std::string_view shownName);
 

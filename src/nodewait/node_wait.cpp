@@ -23,12 +23,14 @@ constexpr int EndingRow = 23;
 constexpr std::int16_t NodeConfigFileCode = 4;
 constexpr std::int16_t WaitUpLocation = 9;
 
+// A status that could not be read is neither: no probe or confirmation succeeds on it.
 bool InWantedState(const NodeStatus& status, WaitDirection direction) {
+  if (!status.known) return false;
   const bool down = status.active == 0 || status.eventFlag;
   return direction == WaitDirection::Down ? down : !down;
 }
 
-NodeStatus ReadAndShowStatus(ProgramState& state, const NodeWatch& watch) {
+NodeStatus ReadAndShowStatus(ProgramState& state, NodeWatch& watch) {
   NodeStatus status = ReadNodeStatus(state, watch);
   ShowNodeStatus(state, status.text);
   return status;
@@ -43,7 +45,7 @@ void WriteConsoleRow(ProgramState& state, std::string text) {
 
 // Ten more steps with the countdown on row 25, then a second look. The keyboard is left alone:
 // a key pressed now is taken by the next display step.
-bool ConfirmedAfterPause(ProgramState& state, const NodeWatch& watch, WaitDirection direction) {
+bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, WaitDirection direction) {
   for (int remaining = PauseSteps; remaining >= 1; --remaining) {
     WriteConsoleRow(state, "Pausing for" + NumberText(remaining) +
                                " seconds.  Making sure Node is not cycling.");
@@ -71,7 +73,7 @@ bool ConfirmedAfterPause(ProgramState& state, const NodeWatch& watch, WaitDirect
 }
 
 [[noreturn]] void WaitForNode(ProgramState& state, float maxTimeToWait, WaitDirection direction) {
-  const NodeWatch watch = PrepareNodeWait(state, state.NodeNumber, maxTimeToWait);
+  NodeWatch watch = PrepareNodeWait(state, state.NodeNumber, maxTimeToWait);
   ShowWaitingScreen(state, direction);
   WatchNode(state, watch, maxTimeToWait, direction);
 }
@@ -109,7 +111,7 @@ NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeT
   return OpenNodeStatusFile(state, statusName, node);
 }
 
-void WatchNode(ProgramState& state, const NodeWatch& watch, float maxTimeToWait,
+void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait,
                WaitDirection direction) {
   float waitCounter = 1;
   float cycleCounter = 1;

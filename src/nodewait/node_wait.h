@@ -21,7 +21,7 @@ inline constexpr float HighestMaxTimeToWait = 999999;
 NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeToWait);
 // The wait loop on an open status file, the waiting window drawn: display steps, probes and
 // confirmation pauses until one of the three endings.
-[[noreturn]] void WatchNode(ProgramState& state, const NodeWatch& watch, float maxTimeToWait,
+[[noreturn]] void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait,
                             WaitDirection direction);
 
 }  // namespace vigilor

@@ -23,6 +23,9 @@ class Environment {
   std::vector<std::string> entries_;
 };
 
+// The character that separates the directories of PATH on this host (defined by the host).
+char PathListSeparator();
+
 // The arguments joined by single blanks, leading blanks skipped, a-z turned into A-Z.
 std::string CommandTail(const std::vector<std::string>& arguments);
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/dos_path.h"
-#include "platform/posix/host_file.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 
 namespace vigilor {
@@ -41,21 +41,37 @@ ChannelMode ModeOf(std::uint16_t modeWord) {
   }
 }
 
+// The sharing nibble of the mode word; "not given" is the compatibility mode.
+ShareRequest ShareOf(std::uint16_t modeWord) {
+  switch (modeWord >> 12) {
+    case 1:
+      return ShareRequest::DenyReadWrite;
+    case 2:
+      return ShareRequest::DenyWrite;
+    case 3:
+      return ShareRequest::DenyRead;
+    case 4:
+      return ShareRequest::DenyNone;
+    default:
+      return ShareRequest::Compatibility;
+  }
+}
+
 // The program writes only through output and append channels, so every other mode is opened
 // for reading on the host, whatever access the mode word names.
-posix::HostOpenMode HostModeOf(ChannelMode mode) {
+HostOpenMode HostModeOf(ChannelMode mode) {
   switch (mode) {
     case ChannelMode::Input:
-      return posix::HostOpenMode::ReadExisting;
+      return HostOpenMode::ReadExisting;
     case ChannelMode::Output:
-      return posix::HostOpenMode::WriteTruncating;
+      return HostOpenMode::WriteTruncating;
     case ChannelMode::Append:
-      return posix::HostOpenMode::Appending;
+      return HostOpenMode::Appending;
     case ChannelMode::Random:
     case ChannelMode::Binary:
       break;
   }
-  return posix::HostOpenMode::ReadCreating;
+  return HostOpenMode::ReadCreating;
 }
 
 std::int32_t ClampToInt32(std::int64_t value) {
@@ -70,10 +86,14 @@ void CheckPosition(std::int64_t position) {
 }  // namespace
 
 struct OpenChannel {
-  OpenChannel(posix::HostFile openFile, ChannelMode openMode, int length)
-      : file(std::move(openFile)), mode(openMode), recordLength(length) {}
+  OpenChannel(HostFile openFile, std::string path, ChannelMode openMode, int length)
+      : file(std::move(openFile)),
+        hostPath(std::move(path)),
+        mode(openMode),
+        recordLength(length) {}
 
-  posix::HostFile file;
+  HostFile file;
+  std::string hostPath;  // the name as opened, mapped onto the host
   ChannelMode mode;
   int recordLength;
   std::int64_t nextByte = 0;    // binary and input: offset of the next byte read
@@ -119,13 +139,13 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
   const HostPath path = ToHostPath(name, environment_);
   if (path.outcome == PathOutcome::UnmappedDrive) throw RunTimeError(ErrorNumbers::PathNotFound);
 
-  posix::HostOpenMode hostMode = HostModeOf(mode);
-  if (missing == MissingFile::Refuse && hostMode == posix::HostOpenMode::ReadCreating) {
-    hostMode = posix::HostOpenMode::ReadExisting;
+  HostOpenMode hostMode = HostModeOf(mode);
+  if (missing == MissingFile::Refuse && hostMode == HostOpenMode::ReadCreating) {
+    hostMode = HostOpenMode::ReadExisting;
   }
   channels_[channel] =
-      std::make_unique<OpenChannel>(posix::HostFile(path.path, hostMode), mode,
-                                    recordLength == 0 ? DefaultRecordLength : recordLength);
+      std::make_unique<OpenChannel>(HostFile(path.path, hostMode, ShareOf(modeWord)), path.path,
+                                    mode, recordLength == 0 ? DefaultRecordLength : recordLength);
 }
 
 void FileChannels::CloseFile(int channel) {
@@ -141,6 +161,12 @@ void FileChannels::CloseAllFiles() {
 
 bool FileChannels::IsOpen(int channel) const {
   return channel >= 1 && channel <= MaxChannel && channels_[channel] != nullptr;
+}
+
+bool FileChannels::StillNamesOpenFile(int channel) {
+  OpenChannel& open = Channel(channel);
+  const std::optional<FileIdentity> named = HostPathIdentity(open.hostPath);
+  return named && *named == open.file.Identity();
 }
 
 OpenChannel& FileChannels::Channel(int channel) {
@@ -244,19 +270,16 @@ bool CanOpenForReading(std::string_view name, const Environment& environment) {
   try {
     if (name.empty()) return false;
     const HostPath path = ToHostPath(name, environment);
-    return path.outcome == PathOutcome::Mapped && posix::HostCanOpenForReading(path.path);
+    return path.outcome == PathOutcome::Mapped && HostCanOpenForReading(path.path);
   } catch (const std::exception&) {
     return false;
   }
 }
 
 bool ShareInstalled(std::string_view name, const Environment& environment) {
-  try {
-    const HostPath path = ToHostPath(name, environment);
-    return path.outcome == PathOutcome::Mapped && posix::HostShareInstalled(path.path);
-  } catch (const std::exception&) {
-    return false;
-  }
+  const HostPath path = ToHostPath(name, environment);
+  if (path.outcome == PathOutcome::UnmappedDrive) throw RunTimeError(ErrorNumbers::PathNotFound);
+  return HostShareInstalled(path.path);
 }
 
 }  // namespace vigilor

@@ -52,6 +52,9 @@ class FileChannels {
   void CloseFile(int channel);
   void CloseAllFiles();
   bool IsOpen(int channel) const;
+  // False once the channel's file name names another file than the open one, or none: the
+  // host lets a file be renamed over or removed while it is open, which DOS forbids.
+  bool StillNamesOpenFile(int channel);
 
   // Random mode: the record at position (or the next one), length = the record length.
   // Binary mode: length bytes at the byte position (or the current one). Missing bytes past
@@ -74,7 +77,9 @@ class FileChannels {
 bool CanOpenForReading(std::string_view name, const Environment& environment);
 
 // True when the host keeps the sharing convention on the file system of this (existing,
-// readable) file: open file description locks work there and are seen by a second open.
+// readable) file: open file description locks work there and are seen by a second open. False
+// only when the lock calls answer as a file system without locks does; any other failure of
+// the test (the file cannot be opened, too many open files) is raised as its run-time error.
 bool ShareInstalled(std::string_view name, const Environment& environment);
 // No network shell on this host.
 inline bool NetWareShellPresent() {

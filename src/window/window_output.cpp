@@ -44,6 +44,21 @@ int CentredColumn(const WindowRecord& record, int length) {
   return below % 2 == 0 ? below : below + 1;
 }
 
+// A text shorter than the interior centred on the cursor row; a longer one from the left
+// interior column, cut to the width. The cursor column plays no part.
+void WriteCentred(Console& console, Mouse& mouse, const WindowRecord& record,
+                  std::string_view text) {
+  const int width = Width(record);
+  const int length = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF));
+  if (length < width) {
+    WriteAt(console, mouse, record, record.cursorRow,
+            CentredColumn(record, length) - record.left + 1, text);
+  } else {
+    WriteAt(console, mouse, record, record.cursorRow, 1,
+            text.substr(0, static_cast<std::size_t>(width)));
+  }
+}
+
 }  // namespace
 
 void WindowToolkit::SetWindowCursor(int row, int column) {
@@ -149,16 +164,13 @@ void WindowToolkit::PrintWordWrap(WindowRecord& record, int mode, std::string_vi
 // The text centred in the interior width on the cursor's row (cut to the width), then the
 // next row.
 void WindowToolkit::PrintCentred(WindowRecord& record, std::string_view text) {
-  const int width = Width(record);
-  const int length = static_cast<int>(std::min<std::size_t>(text.size(), 0x7FFF));
-  if (length < width) {
-    WriteAt(console_, mouse_, record, record.cursorRow,
-            CentredColumn(record, length) - record.left + 1, text);
-  } else {
-    WriteAt(console_, mouse_, record, record.cursorRow, 1,
-            text.substr(0, static_cast<std::size_t>(width)));
-  }
+  WriteCentred(console_, mouse_, record, text);
   NextRow(record, NextRowColumn::First);
+}
+
+void WindowToolkit::PrintCentredInPlace(std::string_view text) {
+  if (currentWindow_ < 1) return;
+  WriteCentred(console_, mouse_, table_[currentWindow_ - 1], text);
 }
 
 void WindowToolkit::DrawWindowSeparator(int row) {

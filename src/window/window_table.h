@@ -82,6 +82,9 @@ class WindowToolkit {
   void SetWindowCursor(int row, int column);
   void SetWindowColours(int foreground, int background);
   void PrintInWindow(int mode, std::string_view text);
+  // Centred as print mode 4 places it, but without its new line: the cursor stays, so a text
+  // on the last interior row does not scroll the interior.
+  void PrintCentredInPlace(std::string_view text);
   void DrawWindowSeparator(int row);
   void ScrollWindowUp(int count);
 

@@ -74,16 +74,22 @@ TEST_F(NodeConfigFileTest, MissingWindowShowsTheTextSlotsUntilThePromptEnds) {
   ConfigMissingWindow(program.state);
 
   ASSERT_EQ(during.size(), 25u);
+  // Interior rows 9-16 are screen rows 9-16 below the top frame line on row 8.
   EXPECT_EQ(during[8 - 1].substr(29, 20), "Heading of nineteen ");
-  // The hint sits on the last interior row, and its centred print ends with a new line: the
-  // interior scrolls up one row, the frame (with the separator's joints) stays.
-  EXPECT_EQ(during[9 - 1].substr(29, 20), "First line of twenty");
-  EXPECT_EQ(during[10 - 1].substr(29, 20), "Second line of twent");
-  EXPECT_EQ(during[11 - 1].substr(29, 20), "Third line of twenty");
-  EXPECT_EQ(during[14 - 1].substr(9, 61), std::string(61, '\xC4'));
-  EXPECT_EQ(during[15 - 1].substr(29, 20), "Hint line for twenty");
-  EXPECT_EQ(during[15 - 1][8], '\xC3');
-  EXPECT_EQ(during[15 - 1][70], '\xB4');
+  EXPECT_EQ(during[8 - 1][8], '\xDA');
+  EXPECT_EQ(during[10 - 1].substr(29, 20), "First line of twenty");
+  EXPECT_EQ(during[11 - 1].substr(29, 20), "Second line of twent");
+  EXPECT_EQ(during[12 - 1].substr(29, 20), "Third line of twenty");
+  // The separator is whole on interior row 7, joined to the frame at both ends.
+  EXPECT_EQ(during[15 - 1].substr(8, 63), "\xC3" + std::string(61, '\xC4') + "\xB4");
+  // The hint on the last interior row scrolls nothing: the rows between stay blank and the
+  // frame is unbroken down to its bottom line.
+  EXPECT_EQ(during[16 - 1].substr(8, 63),
+            "\xB3" + std::string(20, ' ') + "Hint line for twenty" + std::string(21, ' ') + "\xB3");
+  for (const int row : {9, 13, 14}) {
+    EXPECT_EQ(during[row - 1].substr(8, 63), "\xB3" + std::string(61, ' ') + "\xB3") << row;
+  }
+  EXPECT_EQ(during[17 - 1].substr(8, 63), "\xC0" + std::string(61, '\xC4') + "\xD9");
   EXPECT_NE(during[25 - 1].find("Press a key to continue"), std::string::npos);
   // The window is closed again after the prompt, apart from the blanked prompt line.
   const std::vector<std::string> after = ScreenRowsText(program.Screen());

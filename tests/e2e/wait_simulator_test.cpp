@@ -1,5 +1,7 @@
 // The node simulator: the file it creates, the bytes it sets in place, and its refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "e2e/wait_e2e.h"
 
@@ -25,6 +27,32 @@ TEST(NodeSimulatorTest, CreatesTheLayoutAndSetsBitsAndLettersInPlace) {
   expected.SetNode(20, true, ' ');
   expected.SetNode(9, false, '\0');  // "down" clears the letter too
   EXPECT_EQ(tree.ReadFile("usernet.xxx"), tree.ReadFile("expected.xxx"));
+}
+
+// A replacement is a new file (another inode) renamed over FILE, holding the steps made before
+// the rename; the old file keeps its bytes. Truncate cuts in place; remove takes the name away.
+TEST(NodeSimulatorTest, ReplacesTruncatesAndRemovesTheFile) {
+  PackageFixture tree;
+  const std::string file = tree.Path("usernet.xxx");
+  ASSERT_EQ(Simulate(file, {"create", "10"}).exitCode, 0);
+  const std::string old = tree.ReadFile("usernet.xxx");
+  const int oldOpen = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(oldOpen, 0);
+  ASSERT_EQ(Simulate(file, {"replace", "20", "64", "up", "1", "D"}).exitCode, 0);
+  NodeStatusFile expected(tree.Path("expected.xxx"), 20, 64);
+  expected.SetNode(1, true, 'D');
+  EXPECT_EQ(tree.ReadFile("usernet.xxx"), tree.ReadFile("expected.xxx"));
+  EXPECT_FALSE(tree.Exists("usernet.xxx.new"));
+  std::string kept(old.size(), '\0');
+  EXPECT_EQ(pread(oldOpen, kept.data(), kept.size(), 0), static_cast<ssize_t>(old.size()));
+  EXPECT_EQ(kept, old);
+  close(oldOpen);
+
+  ASSERT_EQ(Simulate(file, {"truncate", "3"}).exitCode, 0);
+  EXPECT_EQ(tree.ReadFile("usernet.xxx"), tree.ReadFile("expected.xxx").substr(0, 3));
+  ASSERT_EQ(Simulate(file, {"remove"}).exitCode, 0);
+  EXPECT_FALSE(tree.Exists("usernet.xxx"));
+  EXPECT_EQ(Simulate(file, {"truncate", "-1"}).exitCode, 2);
 }
 
 TEST(NodeSimulatorTest, RefusesBadStepsBeforeChangingAnything) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "nodewait/wait_harness.h"
 #include "support/bbs_fixture.h"
 
@@ -119,7 +121,7 @@ TEST_F(NodeStatusFileTest, FindsTheStatusFileThroughPcboardDat) {
 }
 
 TEST_F(NodeStatusFileTest, ReadsTheFileAfreshAtEveryRead) {
-  const NodeWatch watch = Open(3);
+  NodeWatch watch = Open(3);
   EXPECT_EQ(TrimText(ReadNodeStatus(run.state, watch).text), "Node is not up");
   bbs.Status().SetNode(3, true, 'D');
   const NodeStatus status = ReadNodeStatus(run.state, watch);
@@ -139,7 +141,7 @@ TEST(NodeStatusBitmapTest, ReadsTheActiveBitmapWhereTheHeaderPutsIt) {
     SCOPED_TRACE(::testing::Message() << c.nodeCount << " nodes, node " << c.node);
     BbsFixture bbs({.configuredNodes = 1, .nodeCount = c.nodeCount, .recordSize = 128});
     WaitHarness run(bbs.Environment());
-    const NodeWatch watch = OpenNodeStatusFile(run.state, bbs.Status().Path(), c.node);
+    NodeWatch watch = OpenNodeStatusFile(run.state, bbs.Status().Path(), c.node);
     // A blank status letter has bit 0 clear: read as a bitmap it would say "down".
     bbs.Status().SetNode(c.node, true, ' ');
     EXPECT_EQ(ReadNodeStatus(run.state, watch).active, 1);
@@ -151,12 +153,58 @@ TEST(NodeStatusBitmapTest, ReadsTheActiveBitmapWhereTheHeaderPutsIt) {
 TEST(NodeStatusBitmapTest, NodeAboveTheNodeCountIsNeverActive) {
   BbsFixture bbs({.configuredNodes = 1, .nodeCount = 4, .recordSize = 128});
   WaitHarness run(bbs.Environment());
-  const NodeWatch watch = OpenNodeStatusFile(run.state, bbs.Status().Path(), 5);
+  NodeWatch watch = OpenNodeStatusFile(run.state, bbs.Status().Path(), 5);
   // Byte 8 bit 4 would be node 5's bit if it were listed; its record lies past the end.
   bbs.Status().WriteAt(8, "\xFF");
   const NodeStatus status = ReadNodeStatus(run.state, watch);
   EXPECT_EQ(status.active, 0);
   EXPECT_EQ(TrimText(status.text), "Node is not up");
+}
+
+// The BBS writes a new file and renames it over the open one: the next read opens the name
+// afresh and places the node by the new header (20 nodes of 64 bytes: node 1 at 10 and 13).
+TEST_F(NodeStatusFileTest, AFileRenamedOverTheOpenOneIsOpenedAndPlacedAfresh) {
+  NodeWatch watch = Open(1);
+  EXPECT_EQ(ReadNodeStatus(run.state, watch).active, 0);
+  NodeStatusFile fresh(bbs.Package().Path("pcb/usernet.new"), 20, 64);
+  fresh.SetNode(1, true, 'D');
+  std::filesystem::rename(fresh.Path(), bbs.Status().Path());
+  const NodeStatus status = ReadNodeStatus(run.state, watch);
+  EXPECT_EQ(status.active, 1);
+  EXPECT_EQ(TrimText(status.text), "Out to DOS - in a door");
+  EXPECT_TRUE(run.services.files.StillNamesOpenFile(NodeStatusChannel));
+  EXPECT_EQ(watch.placement.recordPosition, 13);
+}
+
+TEST_F(NodeStatusFileTest, ARemovedFileIsFileNotFound) {
+  NodeWatch watch = Open(1);
+  std::filesystem::remove(bbs.Status().Path());
+  EXPECT_EQ(run.Run([&] { ReadNodeStatus(run.state, watch); }), 53);
+}
+
+// Cut short, the file no longer holds what the node's state is read from: the missing bytes
+// are not zeros that would say "down", the state is unknown. Node 1: bit at 9, letter at 11.
+TEST_F(NodeStatusFileTest, AFileTooShortForTheNodesByteOrLetterReadsUnknown) {
+  bbs.Status().SetNode(1, true, ' ');
+  const std::string whole = bbs.Package().ReadFile("pcb/usernet.xxx");
+  NodeWatch watch = Open(1);
+  for (const std::size_t length : {0, 3, 8, 10, 11}) {
+    SCOPED_TRACE(length);
+    bbs.Status().WriteAt(1, whole);
+    std::filesystem::resize_file(bbs.Status().Path(), length);
+    const NodeStatus status = ReadNodeStatus(run.state, watch);
+    EXPECT_EQ(status.known, length == 11);
+    EXPECT_EQ(status.active, length == 11 ? 1 : 0);
+    EXPECT_EQ(TrimText(status.text), length == 11 ? "Node is up, No Caller" : "Unknown????");
+    EXPECT_EQ(status.text.size(), 40u);
+  }
+  // A file opened before its header was written is placed once the header is there.
+  run.services.files.CloseFile(NodeStatusChannel);
+  std::filesystem::resize_file(bbs.Status().Path(), 3);
+  NodeWatch early = Open(1);
+  EXPECT_FALSE(ReadNodeStatus(run.state, early).known);
+  bbs.Status().WriteAt(1, whole);
+  EXPECT_EQ(ReadNodeStatus(run.state, early).active, 1);
 }
 
 TEST_F(NodeStatusFileTest, NodeOutsideOneToTenEndsSilently) {

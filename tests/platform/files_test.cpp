@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/run_time_error.h"
+#include "support/error_of.h"
 #include "support/lock_holder.h"
 #include "support/temp_tree.h"
 
@@ -22,14 +23,7 @@ using testing::LockStyle;
 using testing::ReadWholeFile;
 using testing::TempTree;
 
-int ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunTimeError& error) {
-    return error.ErrorNumber();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -263,6 +257,23 @@ TEST_F(FilesTest, AReadLockOnTheSharingByteRefusesOnlyWritingOpens) {
   files.OpenFile(name, 2, 0, FileModes::AppendWriteShared);
 }
 
+TEST_F(FilesTest, ANameNoLongerNamesItsOpenFileOnceRenamedOverOrRemoved) {
+  const std::string name = tree.Write("usernet.xxx", "old");
+  files.OpenFile("C:\\USERNET.XXX", 1, 0, FileModes::BinaryReadShared);
+  EXPECT_TRUE(files.StillNamesOpenFile(1));
+  tree.Write("usernet.new", "new");
+  std::filesystem::rename(tree.Path("usernet.new"), name);
+  EXPECT_FALSE(files.StillNamesOpenFile(1));
+  // The open file is the old one still.
+  EXPECT_EQ(files.ReadRecord(1, 1, 3), "old");
+  files.CloseFile(1);
+  files.OpenFile(name, 1, 0, FileModes::BinaryReadShared);
+  EXPECT_TRUE(files.StillNamesOpenFile(1));
+  std::filesystem::remove(name);
+  EXPECT_FALSE(files.StillNamesOpenFile(1));
+  EXPECT_EQ(ErrorOf([&] { files.StillNamesOpenFile(2); }), 52);
+}
+
 TEST_F(FilesTest, CanOpenForReadingIsTrueOnlyForAReadableFile) {
   tree.Write("Tolvane.dat", "x");
   tree.MakeDirectory("dir");
@@ -276,7 +287,27 @@ TEST_F(FilesTest, CanOpenForReadingIsTrueOnlyForAReadableFile) {
 
 TEST_F(FilesTest, ShareInstalledOnTheTemporaryFileSystem) {
   EXPECT_TRUE(ShareInstalled(tree.Write("Tolvane.dat", "x"), environment));
-  EXPECT_FALSE(ShareInstalled(tree.Path("missing"), environment));
+  // A test that cannot be made is an error, not a verdict of no sharing support.
+  EXPECT_EQ(ErrorOf([&] { ShareInstalled(tree.Path("missing"), environment); }), 53);
+  EXPECT_EQ(ErrorOf([&] { ShareInstalled("E:\\TOLVANE.DAT", environment); }), 76);
+}
+
+// With one descriptor left the test's second open fails with EMFILE: error 67. The child
+// fills its own descriptor table, so the test process keeps its own.
+TEST_F(FilesTest, ShareInstalledWithoutFreeDescriptorsIsTooManyFiles) {
+  const std::string name = tree.Write("Tolvane.dat", "x");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int last = -1;
+    for (int fd = dup(0); fd >= 0; fd = dup(0)) last = fd;
+    if (last >= 0) close(last);
+    _exit(ErrorOf([&] { ShareInstalled(name, environment); }));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 67);
 }
 
 }  // namespace

@@ -213,6 +213,19 @@ TEST_F(WindowTest, CentredHeadingOnTheTopFrameLine) {
   EXPECT_EQ(Current().cursorRow, 1);
 }
 
+TEST_F(NineColumnWindow, CentredInPlaceOnTheLastRowScrollsNothing) {
+  Print(PrintModes::Line, "top", 1, 1);
+  windows.SetWindowCursor(5, 4);
+  windows.PrintCentredInPlace("abc");
+  EXPECT_EQ(Line(5), "   abc   ");
+  EXPECT_EQ(Line(1), "top      ");
+  ExpectCursor(5, 4);
+  windows.SetWindowCursor(4, 1);
+  windows.PrintCentredInPlace("0123456789AB");
+  EXPECT_EQ(Line(4), "012345678");
+  EXPECT_EQ(Cells(8, 20, 20), "\xB3");
+}
+
 TEST_F(WindowTest, WritingTheBottomFrameLineOnRow25NeverScrollsTheScreen) {
   windows.OpenWindow(Layout(1, 20, 2, 24, 79));
   const std::string row2 = Row(2);

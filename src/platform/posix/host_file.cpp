@@ -1,4 +1,4 @@
-#include "platform/posix/host_file.h"
+#include "platform/host_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,12 +6,16 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "platform/posix/system_calls.h"
 #include "platform/run_time_error.h"
 
-namespace vigilor::posix {
+namespace vigilor {
+
+using posix::RetryAfterSignal;
 
 namespace {
 
@@ -71,20 +75,39 @@ void CloseDescriptor(int descriptor) {
 // Closes a descriptor on every way out of an open that fails half-way.
 class DescriptorGuard {
  public:
-  explicit DescriptorGuard(int descriptor) : descriptor_(descriptor) {}
-  ~DescriptorGuard() { CloseDescriptor(descriptor_); }
+  explicit DescriptorGuard(int descriptor) : descriptor(descriptor) {}
+  ~DescriptorGuard() { CloseDescriptor(descriptor); }
   DescriptorGuard(const DescriptorGuard&) = delete;
   DescriptorGuard& operator=(const DescriptorGuard&) = delete;
-  int Get() const { return descriptor_; }
-  int Release() { return std::exchange(descriptor_, -1); }
+  int Get() const { return descriptor; }
+  int Release() { return std::exchange(descriptor, -1); }
 
  private:
-  int descriptor_;
+  int descriptor;
 };
 
 // How file systems without working locks answer a lock call.
 bool LocksUnsupported(int error) {
   return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == EIO;
+}
+
+// Test-only: VIGILOR_TEST_NO_LOCKS=1 makes every lock call fail as on a file system without
+// lock support, so that the run without sharing support can be shown on any machine.
+bool LocksSwitchedOff() {
+  static const bool off = [] {
+    const char* value = std::getenv("VIGILOR_TEST_NO_LOCKS");
+    return value != nullptr && std::string_view(value) == "1";
+  }();
+  return off;
+}
+
+// Every lock call goes through here: fcntl with an open file description lock command.
+int LockCall(int descriptor, int command, struct flock& lock) {
+  if (LocksSwitchedOff()) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return RetryAfterSignal([&] { return ::fcntl(descriptor, command, &lock); });
 }
 
 struct flock OneByte(short type, off_t offset) {
@@ -103,11 +126,40 @@ enum class Sharing { Free, Conflict };
 // A file system without locks has no conflicts to report.
 Sharing ProbeSharing(int descriptor, bool writing) {
   struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
-  if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_OFD_GETLK, &lock); }) == -1) {
+  if (LockCall(descriptor, F_OFD_GETLK, lock) == -1) {
     if (LocksUnsupported(errno)) return Sharing::Free;
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
   return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::Conflict;
+}
+
+// A deny mode is announced with a lock on the sharing byte, released when the file closes: a
+// write lock denies reading, a read lock denies writing. The lock needs the access of its kind,
+// so a deny mode the descriptor cannot show is announced as far as it can be (deny write on a
+// write-only file, deny read on a read-only one, are not shown).
+void AnnounceSharing(int descriptor, ShareRequest share) {
+  short type = F_UNLCK;
+  if (share == ShareRequest::DenyReadWrite || share == ShareRequest::DenyRead) type = F_WRLCK;
+  if (share == ShareRequest::DenyWrite) type = F_RDLCK;
+  if (type == F_UNLCK) return;
+  struct flock lock = OneByte(type, SharingByte);
+  if (LockCall(descriptor, F_OFD_SETLK, lock) == -1) {
+    if (errno == EAGAIN || errno == EACCES) throw RunTimeError(ErrorNumbers::PermissionDenied);
+    if (errno == EBADF || LocksUnsupported(errno)) return;
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+}
+
+struct stat StatusOf(int descriptor) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  return info;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 // The missing-file error: 53 where the directory exists, 76 where it does not.
@@ -132,7 +184,19 @@ bool IsRegularFile(int descriptor) {
 
 }  // namespace
 
-HostFile::HostFile(const std::string& path, HostOpenMode mode) {
+struct HostFile::Native {
+  explicit Native(int openDescriptor) : descriptor(openDescriptor) {}
+  ~Native() { CloseDescriptor(descriptor); }
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
+
+  int descriptor;
+  bool written = false;
+};
+
+HostFile::HostFile() = default;
+
+HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share) {
   const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
   // Not blocking on open keeps a FIFO or a leased file from stalling the program.
   int flags = (writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
@@ -167,32 +231,26 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode) {
       RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_END); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
-  descriptor_ = guard.Release();
+  AnnounceSharing(descriptor, share);
+  native_ = std::make_unique<Native>(guard.Release());
 }
 
-HostFile::~HostFile() {
-  CloseDescriptor(descriptor_);
-}
+HostFile::~HostFile() = default;
+HostFile::HostFile(HostFile&& other) noexcept = default;
+HostFile& HostFile::operator=(HostFile&& other) noexcept = default;
 
-HostFile::HostFile(HostFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), written_(other.written_) {}
-
-HostFile& HostFile::operator=(HostFile&& other) noexcept {
-  if (this != &other) {
-    CloseDescriptor(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    written_ = other.written_;
-  }
-  return *this;
+HostFile::Native& HostFile::Opened() {
+  if (!native_) throw RunTimeError(ErrorNumbers::BadFileNumber);
+  return *native_;
 }
 
 std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
+  const int descriptor = Opened().descriptor;
   std::string data(length, '\0');
   std::size_t got = 0;
   while (got < length) {
     const ssize_t count = RetryAfterSignal([&] {
-      return ::pread(descriptor_, data.data() + got, length - got,
-                     offset + static_cast<off_t>(got));
+      return ::pread(descriptor, data.data() + got, length - got, offset + static_cast<off_t>(got));
     });
     if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
     if (count == 0) break;
@@ -203,40 +261,45 @@ std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
 }
 
 void HostFile::Write(std::string_view data) {
-  written_ = true;
+  const int descriptor = Opened().descriptor;
+  native_->written = true;
   while (!data.empty()) {
     const ssize_t count =
-        RetryAfterSignal([&] { return ::write(descriptor_, data.data(), data.size()); });
+        RetryAfterSignal([&] { return ::write(descriptor, data.data(), data.size()); });
     if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
     data.remove_prefix(static_cast<std::size_t>(count));
   }
 }
 
 void HostFile::SeekTo(std::int64_t offset) {
-  if (RetryAfterSignal([&] { return ::lseek(descriptor_, offset, SEEK_SET); }) == -1) {
+  const int descriptor = Opened().descriptor;
+  if (RetryAfterSignal([&] { return ::lseek(descriptor, offset, SEEK_SET); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
 }
 
 std::int64_t HostFile::Offset() {
-  const off_t offset = RetryAfterSignal([&] { return ::lseek(descriptor_, 0, SEEK_CUR); });
+  const int descriptor = Opened().descriptor;
+  const off_t offset = RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_CUR); });
   if (offset == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   return offset;
 }
 
 std::int64_t HostFile::Size() {
-  struct stat info {};
-  if (RetryAfterSignal([&] { return ::fstat(descriptor_, &info); }) == -1) {
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
-  }
-  return info.st_size;
+  return StatusOf(Opened().descriptor).st_size;
+}
+
+FileIdentity HostFile::Identity() {
+  return IdentityOf(StatusOf(Opened().descriptor));
 }
 
 void HostFile::Close() {
-  const int descriptor = std::exchange(descriptor_, -1);
-  if (descriptor < 0) return;
+  if (!native_) return;
+  const int descriptor = std::exchange(native_->descriptor, -1);
+  const bool written = native_->written;
+  native_.reset();
   // A network file system may report a failed write only here.
-  if (::close(descriptor) == -1 && written_ && errno != EINTR) {
+  if (::close(descriptor) == -1 && written && errno != EINTR) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
 }
@@ -252,19 +315,35 @@ bool HostCanOpenForReading(const std::string& path) {
 }
 
 bool HostShareInstalled(const std::string& path) {
-  DescriptorGuard holder(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
-  DescriptorGuard observer(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
-  if (holder.Get() == -1 || observer.Get() == -1) return false;
+  const auto openForProbe = [&] {
+    const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
+    if (descriptor == -1 && errno == ENOENT) throw RunTimeError(MissingFileError(path));
+    if (descriptor == -1) RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+    return descriptor;
+  };
+  DescriptorGuard holder(openForProbe());
+  DescriptorGuard observer(openForProbe());
+  // Only the answers of a file system without locks mean no sharing support; any other
+  // failure (too many open files, say) is an error of its own, not a missing feature.
+  const auto unsupportedOrRaise = [](int error) {
+    if (LocksUnsupported(error)) return false;
+    RaiseForErrno(error, ErrorNumbers::DeviceIoError);
+  };
   struct flock lock = OneByte(F_RDLCK, ProbeByte);
-  if (RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1)
-    return false;
+  if (LockCall(holder.Get(), F_OFD_SETLK, lock) == -1) return unsupportedOrRaise(errno);
   struct flock seen = OneByte(F_WRLCK, ProbeByte);
-  const bool visible =
-      RetryAfterSignal([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
-      seen.l_type == F_RDLCK;
+  const int looked = LockCall(observer.Get(), F_OFD_GETLK, seen);
+  const int lookError = errno;
   struct flock release = OneByte(F_UNLCK, ProbeByte);
-  RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &release); });
-  return visible;
+  LockCall(holder.Get(), F_OFD_SETLK, release);
+  if (looked == -1) return unsupportedOrRaise(lookError);
+  return seen.l_type == F_RDLCK;
 }
 
-}  // namespace vigilor::posix
+std::optional<FileIdentity> HostPathIdentity(const std::string& path) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return std::nullopt;
+  return IdentityOf(info);
+}
+
+}  // namespace vigilor

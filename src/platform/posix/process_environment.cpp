@@ -12,4 +12,8 @@ Environment Environment::FromProcess() {
   return Environment(std::move(entries));
 }
 
+char PathListSeparator() {
+  return ':';
+}
+
 }  // namespace vigilor

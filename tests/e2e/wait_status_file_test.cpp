@@ -1,0 +1,73 @@
+// End to end, in real time: the node-status file is replaced, removed or cut short while the
+// built program waits on it. Short limits: four display steps (about 3.5 s), then the probe.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/wait_e2e.h"
+
+namespace vigilor::testing {
+namespace {
+
+// The change comes 1.5 s in, when the program has the old file open and has not yet probed.
+RunResult WaitWhileSimulating(BbsFixture& bbs, const std::string& command,
+                              std::vector<std::string> steps) {
+  steps.insert(steps.begin(), {"after", "1.5"});
+  RunningBinary simulator(SimulatorRun(bbs, steps));
+  const RunResult result = RunBinary(WaitRun(bbs, command));
+  EXPECT_EQ(simulator.Wait().exitCode, 0);
+  return result;
+}
+
+std::string LastLine(const RunResult& result) {
+  const auto lines = LinesOf(result.out);
+  return lines.empty() ? "" : lines.back();
+}
+
+// Node 1 is down in the open file and up in the new one, which has another layout (20 nodes of
+// 64 bytes), so its header must be read again too.
+TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitDown) {
+  BbsFixture bbs;
+  const RunResult result =
+      WaitWhileSimulating(bbs, "/WaitDown:1:5", {"replace", "20", "64", "up", "1"});
+  EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
+  EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait."));
+  EXPECT_NE(result.out.find("Node is up, No Caller"), std::string::npos);
+  EXPECT_EQ(result.out.find("is down."), std::string::npos);
+}
+
+TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitUp) {
+  BbsFixture bbs;
+  const RunResult result =
+      WaitWhileSimulating(bbs, "/WaitUp:1:5", {"replace", "20", "64", "up", "1", "O"});
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_EQ(LastLine(result), CentredLine("Node 1 is up."));
+  EXPECT_NE(result.out.find("Logging Into System"), std::string::npos);
+}
+
+// The old file still says "down" through the open descriptor; the name says the file is gone.
+TEST(WaitStatusFileEndToEndTest, RemovedFileIsFileNotFound) {
+  BbsFixture bbs;
+  const RunResult result = WaitWhileSimulating(bbs, "/WaitDown:1:5", {"remove"});
+  EXPECT_EQ(result.exitCode, 53) << result.out << result.err;
+  EXPECT_EQ(result.out.find("is down."), std::string::npos);
+}
+
+// Cut short, the file cannot say whether node 1 (up before) is down: never exit 0.
+class WaitCutShortEndToEndTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(WaitCutShortEndToEndTest, CutShortFileIsUnknownUntilTheLimit) {
+  BbsFixture bbs;
+  bbs.Status().SetNode(1, true, ' ');
+  const RunResult result =
+      WaitWhileSimulating(bbs, "/WaitDown:1:5", {"truncate", std::to_string(GetParam())});
+  EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
+  EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait."));
+  EXPECT_NE(result.out.find("Unknown????"), std::string::npos);
+  EXPECT_EQ(result.out.find("is down."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, WaitCutShortEndToEndTest, ::testing::Values(0, 3));
+
+}  // namespace
+}  // namespace vigilor::testing
