@@ -80,14 +80,27 @@ TEST_F(DosPathTest, HostAbsolutePathsOutsideEveryDriveWorkAsTheyAre) {
   EXPECT_EQ(Resolve("\\" + Root().substr(1) + "\\C\\TOLVANE"), Root() + "/C/Tolvane");
 }
 
-TEST_F(DosPathTest, PathsWithoutADriveAreOnTheCurrentDrive) {
+// Started inside drive C, as a node usually is: "/" starts from the host root, a backslash from
+// the root of drive C, anything else from the working directory.
+TEST_F(DosPathTest, InsideADriveNamesStartFromTheHostRootTheDriveRootOrTheWorkingDirectory) {
   WorkingDirectory inside(tree.Root() / "C/Tolvane");
-  EXPECT_EQ(Resolve("\\TOLVANE\\TOLVANE.DAT"), Root() + "/C/Tolvane/Tolvane.DAT");
-  EXPECT_EQ(Resolve("tolvane.dat"), Root() + "/C/Tolvane/Tolvane.DAT");
-  EXPECT_EQ(Resolve("..\\TOLVANE\\data\\X"), Root() + "/C/Tolvane/DATA/x");
-  EXPECT_EQ(Resolve("C:tolvane.dat"), Root() + "/C/Tolvane/Tolvane.DAT");
-  // Another drive's current directory is its root.
-  EXPECT_EQ(Resolve("D:bbs"), Root() + "/D/Bbs");
+  const struct {
+    std::string dos;
+    std::string host;  // below the tree's root
+  } cases[] = {
+      {Root() + "/C/Tolvane/Tolvane.DAT", "/C/Tolvane/Tolvane.DAT"},
+      {Root() + "/c/tolvane", "/C/Tolvane"},
+      {Root() + "/D/Bbs/Node3/", "/D/Bbs/Node3"},
+      {Root() + "\\D\\Bbs", "/D/Bbs"},
+      {"\\TOLVANE\\TOLVANE.DAT", "/C/Tolvane/Tolvane.DAT"},
+      {"\\" + Root().substr(1) + "\\D", "/C" + Root() + "/D"},
+      {"tolvane.dat", "/C/Tolvane/Tolvane.DAT"},
+      {"..\\TOLVANE\\data\\X", "/C/Tolvane/DATA/x"},
+      {"C:tolvane.dat", "/C/Tolvane/Tolvane.DAT"},
+      // Another drive's current directory is its root.
+      {"D:bbs", "/D/Bbs"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Resolve(c.dos), Root() + c.host) << c.dos;
 }
 
 TEST_F(DosPathTest, RelativePathsOutsideEveryDriveAreRelativeToTheWorkingDirectory) {
