@@ -40,6 +40,11 @@ class DosPathTest : public ::testing::Test {
   Environment Drives() const {
     return Environment({"PATH=/bin", "TOLVANE_DRIVES=C=" + Root() + "/C;d=" + Root() + "/D/"});
   }
+  // The tree's root as a name that starts with a backslash, and rest after it (appended: g++ 12
+  // reports a false overlap in "\\" + string at -O2).
+  std::string BelowTheRoot(std::string_view rest) const {
+    return std::string(1, '\\').append(Root(), 1).append(rest);
+  }
   std::string Resolve(std::string_view dosPath) const {
     const HostPath host = ToHostPath(dosPath, Drives());
     EXPECT_EQ(host.outcome, PathOutcome::Mapped) << dosPath;
@@ -77,7 +82,7 @@ TEST_F(DosPathTest, HostAbsolutePathsOutsideEveryDriveWorkAsTheyAre) {
   WorkingDirectory outside("/");
   EXPECT_EQ(Resolve(Root() + "/D/Bbs/Node3/PCBOARD.DAT"), Root() + "/D/Bbs/Node3/PCBOARD.DAT");
   EXPECT_EQ(Resolve(Root() + "/d/bbs/node3"), Root() + "/D/Bbs/Node3");
-  EXPECT_EQ(Resolve("\\" + Root().substr(1) + "\\C\\TOLVANE"), Root() + "/C/Tolvane");
+  EXPECT_EQ(Resolve(BelowTheRoot("\\C\\TOLVANE")), Root() + "/C/Tolvane");
 }
 
 // Started inside drive C, as a node usually is: "/" starts from the host root, a backslash from
@@ -93,7 +98,7 @@ TEST_F(DosPathTest, InsideADriveNamesStartFromTheHostRootTheDriveRootOrTheWorkin
       {Root() + "/D/Bbs/Node3/", "/D/Bbs/Node3"},
       {Root() + "\\D\\Bbs", "/D/Bbs"},
       {"\\TOLVANE\\TOLVANE.DAT", "/C/Tolvane/Tolvane.DAT"},
-      {"\\" + Root().substr(1) + "\\D", "/C" + Root() + "/D"},
+      {BelowTheRoot("\\D"), "/C" + Root() + "/D"},
       {"tolvane.dat", "/C/Tolvane/Tolvane.DAT"},
       {"..\\TOLVANE\\data\\X", "/C/Tolvane/DATA/x"},
       {"C:tolvane.dat", "/C/Tolvane/Tolvane.DAT"},
