@@ -20,8 +20,10 @@ constexpr long UnderflowExponent = -400;
 // Exponent digits are summed up to this bound so that a long run of digits cannot overflow.
 constexpr long ExponentBound = 100000;
 
+// Texts here are built by appending to one string: g++ 12 at -O2 reports a false overlap
+// (-Wrestrict) in string + string and in assigning a literal.
 std::string SignPlace(bool negative) {
-  return negative ? "-" : " ";
+  return std::string(1, negative ? '-' : ' ');
 }
 
 bool IsDigit(char c) {
@@ -46,24 +48,31 @@ Digits SignificantDigitsOf(float magnitude) {
   }
   result.exponent = std::atoi(p + 1);
   result.digits.erase(result.digits.find_last_not_of('0') + 1);
-  if (result.digits.empty()) result.digits = "0";
+  if (result.digits.empty()) result.digits.assign(1, '0');
   return result;
 }
 
 std::string FixedText(const Digits& d) {
   const int length = static_cast<int>(d.digits.size());
-  if (d.exponent < 0) return "." + std::string(-d.exponent - 1, '0') + d.digits;
-  if (length <= d.exponent + 1) return d.digits + std::string(d.exponent + 1 - length, '0');
-  return d.digits.substr(0, d.exponent + 1) + "." + d.digits.substr(d.exponent + 1);
+  std::string text;
+  if (d.exponent < 0) {
+    text.append(1, '.').append(static_cast<std::size_t>(-d.exponent - 1), '0').append(d.digits);
+  } else if (length <= d.exponent + 1) {
+    text.append(d.digits).append(static_cast<std::size_t>(d.exponent + 1 - length), '0');
+  } else {
+    const auto point = static_cast<std::size_t>(d.exponent) + 1;
+    text.append(d.digits, 0, point).append(1, '.').append(d.digits, point);
+  }
+  return text;
 }
 
 std::string ScientificText(const Digits& d) {
-  std::string text = d.digits.substr(0, 1);
-  if (d.digits.size() > 1) text += "." + d.digits.substr(1);
+  std::string text(d.digits, 0, 1);
+  if (d.digits.size() > 1) text.append(1, '.').append(d.digits, 1);
   char exponent[16];
   std::snprintf(exponent, sizeof exponent, "E%c%02d", d.exponent < 0 ? '-' : '+',
                 std::abs(d.exponent));
-  return text + exponent;
+  return text.append(exponent);
 }
 
 // Fixed notation while it needs no more than 7 digits, leading zeros after the point included.
@@ -77,18 +86,18 @@ bool FitsFixed(const Digits& d) {
 
 std::string NumberText(std::int32_t value) {
   const std::int64_t wide = value;
-  return SignPlace(wide < 0) + std::to_string(wide < 0 ? -wide : wide);
+  return SignPlace(wide < 0).append(std::to_string(wide < 0 ? -wide : wide));
 }
 
 std::string NumberText(float value) {
   if (std::isnan(value)) return " NAN";
-  if (std::isinf(value)) return SignPlace(value < 0) + "INF";
+  if (std::isinf(value)) return SignPlace(value < 0).append("INF");
   const double magnitude = std::fabs(static_cast<double>(value));
   if (magnitude < LargestWholeText && std::trunc(magnitude) == magnitude) {
     return NumberText(static_cast<std::int32_t>(value));
   }
   const Digits d = SignificantDigitsOf(std::fabs(value));
-  return SignPlace(value < 0) + (FitsFixed(d) ? FixedText(d) : ScientificText(d));
+  return SignPlace(value < 0).append(FitsFixed(d) ? FixedText(d) : ScientificText(d));
 }
 
 double TextToNumber(std::string_view text) {
@@ -141,7 +150,7 @@ double TextToNumber(std::string_view text) {
   if (leadExponent > OverflowExponent) return huge;
   if (leadExponent < UnderflowExponent) return 0.0;
 
-  const std::string normal = mantissa + "e" + std::to_string(scale);
+  const std::string normal = std::string(mantissa).append(1, 'e').append(std::to_string(scale));
   double value = 0;
   const auto result = std::from_chars(normal.data(), normal.data() + normal.size(), value);
   if (result.ec == std::errc::result_out_of_range) return leadExponent > 0 ? huge : 0.0;

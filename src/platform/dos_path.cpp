@@ -151,7 +151,11 @@ HostPath ToHostPath(std::string_view dosPath, const Environment& environment) {
     if (rest.empty() || !IsSeparator(rest[0])) {
       components = ComponentsBelow(root, working).value_or(std::vector<std::string>{});
     }
+  } else if (IsHostPath(rest)) {
+    // A host path names the same file wherever the program runs.
+    root = "/";
   } else {
+    // "\NAME" is on the current drive; "NAME" below its current directory.
     CurrentDrive current = FindCurrentDrive(mappings, working);
     root = current.root;
     if (rest.empty() || !IsSeparator(rest[0])) components = std::move(current.workingComponents);

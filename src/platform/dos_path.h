@@ -21,8 +21,11 @@ inline bool IsHostPath(std::string_view name) {
   return !name.empty() && name.front() == '/';
 }
 
-// Resolves dosPath against the file system as it is now. Components that match no entry keep
-// the name as built, so a new file is created under it.
+// Resolves dosPath against the file system as it is now. A name that starts with "/" is a host
+// path from the host root; one that starts with a backslash is on the current drive (the
+// mapped drive whose directory holds the working directory, else the host root); one with a
+// drive letter is on that drive. Components that match no entry keep the name as built, so a
+// new file is created under it.
 HostPath ToHostPath(std::string_view dosPath, const Environment& environment);
 
 }  // namespace vigilor

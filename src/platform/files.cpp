@@ -114,9 +114,11 @@ struct OpenChannel {
     }
     return buffer[bufferIndex];
   }
-  void SkipByte() {
-    ++bufferIndex;
-    ++nextByte;
+  // The bytes read ahead from the next one on; call after PeekByte.
+  std::string_view Ahead() const { return std::string_view(buffer).substr(bufferIndex); }
+  void Skip(std::size_t count) {
+    bufferIndex += count;
+    nextByte += static_cast<std::int64_t>(count);
   }
 };
 
@@ -245,14 +247,21 @@ std::string FileChannels::ReadTextLine(int channel) {
   if (open.Writable()) throw RunTimeError(ErrorNumbers::InputPastEndOfFile);
   if (open.Readable()) throw RunTimeError(ErrorNumbers::BadFileMode);
   if (!open.PeekByte()) throw RunTimeError(ErrorNumbers::InputPastEndOfFile);
+  // A line of another program's file may be of any length: the characters past the longest
+  // text are skipped chunk by chunk, so memory stays bounded.
   std::string line;
-  for (std::optional<char> byte = open.PeekByte(); byte; byte = open.PeekByte()) {
-    open.SkipByte();
-    if (*byte == CarriageReturn) {
-      if (open.PeekByte() == LineFeed) open.SkipByte();
+  while (open.PeekByte()) {
+    const std::string_view ahead = open.Ahead();
+    const std::size_t end = std::min(ahead.find(CarriageReturn), ahead.size());
+    for (const char byte : ahead.substr(0, end)) {
+      if (byte != '\0' && line.size() < static_cast<std::size_t>(LongestText)) line += byte;
+    }
+    open.Skip(end);
+    if (end < ahead.size()) {
+      open.Skip(1);
+      if (open.PeekByte() == LineFeed) open.Skip(1);
       break;
     }
-    if (*byte != '\0') line += *byte;
   }
   return line;
 }

@@ -63,6 +63,8 @@ class FileChannels {
   void SeekFile(int channel, std::int32_t position);
   std::int32_t FileLength(int channel);
   std::int32_t FilePosition(int channel);
+  // The next line, without its CR (and the LF after it) and NULs; at most 32767 characters of
+  // it are kept, the rest of a longer line is skipped.
   std::string ReadTextLine(int channel);
   void WriteTextLine(int channel, std::string_view text);
 

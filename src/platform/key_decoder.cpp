@@ -43,16 +43,64 @@ enum class NamedKey {
 };
 
 struct ScanCodes {
+  NamedKey key;
   std::uint8_t plain, shift, control, alt;
 };
 
+// One row per named key, in the order of NamedKey.
 constexpr std::array<ScanCodes, 23> NamedKeyScanCodes = {{
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},    {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110},   {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151}, {72, 72, 141, 152}, {73, 73, 132, 153},   {75, 75, 115, 155},
-    {77, 77, 116, 157}, {79, 79, 117, 159}, {80, 80, 145, 160},   {81, 81, 118, 161},
-    {82, 82, 146, 162}, {83, 83, 147, 163}, {15, 15, 15, 15},
+    {NamedKey::F1, 59, 84, 94, 104},      {NamedKey::F2, 60, 85, 95, 105},
+    {NamedKey::F3, 61, 86, 96, 106},      {NamedKey::F4, 62, 87, 97, 107},
+    {NamedKey::F5, 63, 88, 98, 108},      {NamedKey::F6, 64, 89, 99, 109},
+    {NamedKey::F7, 65, 90, 100, 110},     {NamedKey::F8, 66, 91, 101, 111},
+    {NamedKey::F9, 67, 92, 102, 112},     {NamedKey::F10, 68, 93, 103, 113},
+    {NamedKey::F11, 133, 135, 137, 139},  {NamedKey::F12, 134, 136, 138, 140},
+    {NamedKey::Home, 71, 71, 119, 151},   {NamedKey::Up, 72, 72, 141, 152},
+    {NamedKey::PageUp, 73, 73, 132, 153}, {NamedKey::Left, 75, 75, 115, 155},
+    {NamedKey::Right, 77, 77, 116, 157},  {NamedKey::End, 79, 79, 117, 159},
+    {NamedKey::Down, 80, 80, 145, 160},   {NamedKey::PageDown, 81, 81, 118, 161},
+    {NamedKey::Insert, 82, 82, 146, 162}, {NamedKey::Delete, 83, 83, 147, 163},
+    {NamedKey::BackTab, 15, 15, 15, 15},
+}};
+
+constexpr bool RowsInKeyOrder() {
+  for (std::size_t index = 0; index < NamedKeyScanCodes.size(); ++index) {
+    if (static_cast<std::size_t>(NamedKeyScanCodes[index].key) != index) return false;
+  }
+  return true;
+}
+static_assert(RowsInKeyOrder(), "NamedKeyScanCodes is indexed by NamedKey");
+
+// The keys that end in a letter (ESC [ A, ESC O P), by that letter.
+struct FinalLetter {
+  char final;
+  NamedKey key;
+};
+constexpr std::array<FinalLetter, 11> FinalLetterKeys = {{
+    {'A', NamedKey::Up},
+    {'B', NamedKey::Down},
+    {'C', NamedKey::Right},
+    {'D', NamedKey::Left},
+    {'H', NamedKey::Home},
+    {'F', NamedKey::End},
+    {'P', NamedKey::F1},
+    {'Q', NamedKey::F2},
+    {'R', NamedKey::F3},
+    {'S', NamedKey::F4},
+    {'Z', NamedKey::BackTab},
+}};
+
+// The keys sent as ESC [ number ~, by that number (1 and 7, 4 and 8 are both in use).
+struct TildeNumber {
+  int number;
+  NamedKey key;
+};
+constexpr std::array<TildeNumber, 20> TildeKeys = {{
+    {1, NamedKey::Home},   {2, NamedKey::Insert},   {3, NamedKey::Delete}, {4, NamedKey::End},
+    {5, NamedKey::PageUp}, {6, NamedKey::PageDown}, {7, NamedKey::Home},   {8, NamedKey::End},
+    {11, NamedKey::F1},    {12, NamedKey::F2},      {13, NamedKey::F3},    {14, NamedKey::F4},
+    {15, NamedKey::F5},    {17, NamedKey::F6},      {18, NamedKey::F7},    {19, NamedKey::F8},
+    {20, NamedKey::F9},    {21, NamedKey::F10},     {23, NamedKey::F11},   {24, NamedKey::F12},
 }};
 
 // The scan code of each letter's key, a to z: what Alt+letter sends on the PC.
@@ -87,7 +135,9 @@ std::string OrdinaryKey(unsigned char byte) {
   return std::string(1, static_cast<char>(byte));
 }
 
-enum class Match { Complete, Partial };
+// Overlong: the piece is the start of a sequence too long to be a key; the rest of it, up to
+// and with its final byte, is skipped as it arrives.
+enum class Match { Complete, Partial, Overlong };
 
 // One recognised piece of input: its length and what it stands for (nothing when swallowed).
 struct Piece {
@@ -102,11 +152,19 @@ Piece Partial() {
 Piece Swallowed(std::size_t length) {
   return {Match::Complete, length, std::nullopt};
 }
+Piece Overlong(std::size_t length) {
+  return {Match::Overlong, length, std::nullopt};
+}
 Piece Event(std::size_t length, InputEvent event) {
   return {Match::Complete, length, std::move(event)};
 }
 
-// The numbers of a parameter list "1;5"; empty fields count as absent.
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The numbers of a parameter list "1;5"; empty fields count as absent. Anything but digits
+// (a sign, an intermediate byte) or a number too large makes the list unusable.
 std::optional<std::array<int, 3>> Numbers(std::string_view text, std::size_t expected) {
   std::array<int, 3> numbers{0, 0, 0};
   std::size_t index = 0;
@@ -115,6 +173,7 @@ std::optional<std::array<int, 3>> Numbers(std::string_view text, std::size_t exp
     const std::string_view field = text.substr(0, separator);
     if (index >= expected) return std::nullopt;
     if (!field.empty()) {
+      if (field.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
       const auto [end, error] =
           std::from_chars(field.data(), field.data() + field.size(), numbers[index]);
       if (error != std::errc{} || end != field.data() + field.size()) return std::nullopt;
@@ -123,6 +182,14 @@ std::optional<std::array<int, 3>> Numbers(std::string_view text, std::size_t exp
     if (separator == std::string_view::npos) return numbers;
     text.remove_prefix(separator + 1);
   }
+}
+
+// Parameter (0x30-0x3F) and intermediate (0x20-0x2F) bytes of a control sequence.
+bool IsSequenceByte(char c) {
+  return c >= 0x20 && c <= 0x3F;
+}
+bool IsFinalByte(char c) {
+  return c >= 0x40 && c <= 0x7E;
 }
 
 struct MouseButtons {
@@ -146,70 +213,20 @@ MouseReport ApplyMouse(MouseButtons buttons, int code, bool released, int column
   return MouseReport{row, column, buttons.left, buttons.right};
 }
 
-std::optional<NamedKey> FinalLetterKey(char final) {
-  switch (final) {
-    case 'A':
-      return NamedKey::Up;
-    case 'B':
-      return NamedKey::Down;
-    case 'C':
-      return NamedKey::Right;
-    case 'D':
-      return NamedKey::Left;
-    case 'H':
-      return NamedKey::Home;
-    case 'F':
-      return NamedKey::End;
-    case 'P':
-      return NamedKey::F1;
-    case 'Q':
-      return NamedKey::F2;
-    case 'R':
-      return NamedKey::F3;
-    case 'S':
-      return NamedKey::F4;
-    case 'Z':
-      return NamedKey::BackTab;
-    default:
-      return std::nullopt;
+template <typename Row, std::size_t Size, typename Code>
+std::optional<NamedKey> LookUp(const std::array<Row, Size>& table, Code Row::*field, Code code) {
+  for (const Row& row : table) {
+    if (row.*field == code) return row.key;
   }
+  return std::nullopt;
+}
+
+std::optional<NamedKey> FinalLetterKey(char final) {
+  return LookUp(FinalLetterKeys, &FinalLetter::final, final);
 }
 
 std::optional<NamedKey> TildeKey(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return NamedKey::Home;
-    case 2:
-      return NamedKey::Insert;
-    case 3:
-      return NamedKey::Delete;
-    case 4:
-    case 8:
-      return NamedKey::End;
-    case 5:
-      return NamedKey::PageUp;
-    case 6:
-      return NamedKey::PageDown;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + number - 11);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return static_cast<NamedKey>(static_cast<int>(NamedKey::F6) + number - 17);
-    case 23:
-      return NamedKey::F11;
-    case 24:
-      return NamedKey::F12;
-    default:
-      return std::nullopt;
-  }
+  return LookUp(TildeKeys, &TildeNumber::number, number);
 }
 
 // ESC [ ... : cursor and function keys, the linux console's ESC [ [ A-E, and mouse reports.
@@ -231,14 +248,15 @@ Piece ParseControlSequence(std::string_view bytes, MouseButtons buttons) {
     };
     return Event(6, ApplyMouse(buttons, value(3), false, value(4), value(5)));
   }
+  // Parameter and intermediate bytes, in whatever order a broken sender puts them: the
+  // sequence ends only at its final byte, so none of it is read as keys.
   std::size_t end = 2;
-  while (end < bytes.size() && bytes[end] >= 0x30 && bytes[end] <= 0x3F) ++end;
-  while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F) ++end;
-  if (end >= LongestSequence) return Swallowed(end);
+  while (end < bytes.size() && IsSequenceByte(bytes[end])) ++end;
+  if (end >= LongestSequence) return Overlong(end);
   if (end == bytes.size()) return Partial();
   const char final = bytes[end];
   // A byte that cannot end a sequence breaks it off; it is read again on its own.
-  if (final < 0x40 || final > 0x7E) return Swallowed(end);
+  if (!IsFinalByte(final)) return Swallowed(end);
   const std::size_t length = end + 1;
   const std::string_view parameters = bytes.substr(2, end - 2);
 
@@ -260,10 +278,11 @@ Piece ParseControlSequence(std::string_view bytes, MouseButtons buttons) {
 // ESC O x: the application-mode cursor keys and F1-F4; a modifier digit may come first.
 Piece ParseSingleShift(std::string_view bytes) {
   std::size_t end = 2;
-  while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
-  if (end == bytes.size()) return end < LongestSequence ? Partial() : Swallowed(end);
+  while (end < bytes.size() && IsDigit(bytes[end])) ++end;
+  if (end >= LongestSequence) return Overlong(end);
+  if (end == bytes.size()) return Partial();
   const char final = bytes[end];
-  if (final < 0x40 || final > 0x7E) {
+  if (!IsFinalByte(final)) {
     // ESC O followed by something else was Alt+O.
     return end == 2 ? Event(2, *AltLetter('O')) : Swallowed(end);
   }
@@ -325,8 +344,16 @@ std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, double nowSecon
   const std::string_view input = pending_;
   std::size_t position = 0;
   while (position < input.size()) {
+    if (skippingSequence_) {
+      const char byte = input[position];
+      if (IsSequenceByte(byte) || IsFinalByte(byte)) ++position;
+      // A final byte ends the sequence; any other byte breaks it off and is read on its own.
+      if (!IsSequenceByte(byte)) skippingSequence_ = false;
+      continue;
+    }
     Piece piece = ParsePiece(input.substr(position), MouseButtons{mouseLeft_, mouseRight_});
     if (piece.match == Match::Partial) break;
+    if (piece.match == Match::Overlong) skippingSequence_ = true;
     if (piece.event) events.push_back(std::move(*piece.event));
     position += piece.length;
   }
@@ -338,7 +365,10 @@ std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, double nowSecon
 
 std::vector<InputEvent> KeyDecoder::Expire(double nowSeconds) {
   std::vector<InputEvent> events;
-  if (pending_.empty() || nowSeconds - pendingSince_ < EscapeTimeoutSeconds) return events;
+  if (nowSeconds - pendingSince_ < EscapeTimeoutSeconds) return events;
+  // The rest of an overlong sequence comes at once, or not at all.
+  skippingSequence_ = false;
+  if (pending_.empty()) return events;
   // Only a lone Escape (or ESC O, Alt+O) stands for a key; any other unfinished sequence or
   // character is dropped.
   if (pending_ == "\x1b") {

@@ -34,6 +34,7 @@ class KeyDecoder {
  private:
   std::string pending_;
   double pendingSince_ = 0;
+  bool skippingSequence_ = false;  // inside an overlong control sequence
   bool mouseLeft_ = false;
   bool mouseRight_ = false;
 };

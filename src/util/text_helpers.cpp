@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr std::string_view TrimCharacters{" \t\0", 3};
 
-// Longest file name the test passes on, as the DOS name buffer holds it.
+// Longest DOS file name the test passes on, as the DOS name buffer holds it.
 constexpr std::size_t MaxTestedNameLength = 79;
 
 bool IsSeparator(char character, std::string_view separators) {
@@ -77,7 +78,8 @@ int TestBit(std::string_view bits, int n) {
 }
 
 bool FileExists(std::string_view name, const Environment& environment) {
-  std::string_view tested = name.substr(0, std::min(name.size(), MaxTestedNameLength));
+  // The DOS name buffer limits DOS names only: a host path is as long as the host allows.
+  std::string_view tested = IsHostPath(name) ? name : name.substr(0, MaxTestedNameLength);
   tested = tested.substr(0, tested.find('\0'));
   if (tested.empty()) return false;
   try {

@@ -40,6 +40,11 @@ class DosPathTest : public ::testing::Test {
   Environment Drives() const {
     return Environment({"PATH=/bin", "TOLVANE_DRIVES=C=" + Root() + "/C;d=" + Root() + "/D/"});
   }
+  // The tree's root as a name that starts with a backslash, and rest after it (appended: g++ 12
+  // reports a false overlap in "\\" + string at -O2).
+  std::string BelowTheRoot(std::string_view rest) const {
+    return std::string(1, '\\').append(Root(), 1).append(rest);
+  }
   std::string Resolve(std::string_view dosPath) const {
     const HostPath host = ToHostPath(dosPath, Drives());
     EXPECT_EQ(host.outcome, PathOutcome::Mapped) << dosPath;
@@ -77,17 +82,30 @@ TEST_F(DosPathTest, HostAbsolutePathsOutsideEveryDriveWorkAsTheyAre) {
   WorkingDirectory outside("/");
   EXPECT_EQ(Resolve(Root() + "/D/Bbs/Node3/PCBOARD.DAT"), Root() + "/D/Bbs/Node3/PCBOARD.DAT");
   EXPECT_EQ(Resolve(Root() + "/d/bbs/node3"), Root() + "/D/Bbs/Node3");
-  EXPECT_EQ(Resolve("\\" + Root().substr(1) + "\\C\\TOLVANE"), Root() + "/C/Tolvane");
+  EXPECT_EQ(Resolve(BelowTheRoot("\\C\\TOLVANE")), Root() + "/C/Tolvane");
 }
 
-TEST_F(DosPathTest, PathsWithoutADriveAreOnTheCurrentDrive) {
+// Started inside drive C, as a node usually is: "/" starts from the host root, a backslash from
+// the root of drive C, anything else from the working directory.
+TEST_F(DosPathTest, InsideADriveNamesStartFromTheHostRootTheDriveRootOrTheWorkingDirectory) {
   WorkingDirectory inside(tree.Root() / "C/Tolvane");
-  EXPECT_EQ(Resolve("\\TOLVANE\\TOLVANE.DAT"), Root() + "/C/Tolvane/Tolvane.DAT");
-  EXPECT_EQ(Resolve("tolvane.dat"), Root() + "/C/Tolvane/Tolvane.DAT");
-  EXPECT_EQ(Resolve("..\\TOLVANE\\data\\X"), Root() + "/C/Tolvane/DATA/x");
-  EXPECT_EQ(Resolve("C:tolvane.dat"), Root() + "/C/Tolvane/Tolvane.DAT");
-  // Another drive's current directory is its root.
-  EXPECT_EQ(Resolve("D:bbs"), Root() + "/D/Bbs");
+  const struct {
+    std::string dos;
+    std::string host;  // below the tree's root
+  } cases[] = {
+      {Root() + "/C/Tolvane/Tolvane.DAT", "/C/Tolvane/Tolvane.DAT"},
+      {Root() + "/c/tolvane", "/C/Tolvane"},
+      {Root() + "/D/Bbs/Node3/", "/D/Bbs/Node3"},
+      {Root() + "\\D\\Bbs", "/D/Bbs"},
+      {"\\TOLVANE\\TOLVANE.DAT", "/C/Tolvane/Tolvane.DAT"},
+      {BelowTheRoot("\\D"), "/C" + Root() + "/D"},
+      {"tolvane.dat", "/C/Tolvane/Tolvane.DAT"},
+      {"..\\TOLVANE\\data\\X", "/C/Tolvane/DATA/x"},
+      {"C:tolvane.dat", "/C/Tolvane/Tolvane.DAT"},
+      // Another drive's current directory is its root.
+      {"D:bbs", "/D/Bbs"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Resolve(c.dos), Root() + c.host) << c.dos;
 }
 
 TEST_F(DosPathTest, RelativePathsOutsideEveryDriveAreRelativeToTheWorkingDirectory) {

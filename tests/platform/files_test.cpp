@@ -119,6 +119,10 @@ TEST_F(FilesTest, TextLinesEndAtCarriageReturns) {
       {"\r\n\r\n", {"", ""}},
       // A CR LF split across the read-ahead chunks.
       {std::string(4095, 'a') + "\r\nZ", {std::string(4095, 'a'), "Z"}},
+      // Of a line far beyond the longest text only its first 32767 characters are kept; the
+      // next line is read as usual. NULs do not count.
+      {std::string(4 << 20, 'a') + "\r\nnext\r\n", {std::string(32767, 'a'), "next"}},
+      {std::string(9, '\0') + std::string(40000, 'b') + "\rZ", {std::string(32767, 'b'), "Z"}},
   };
   int channel = 1;
   for (const auto& c : cases) {

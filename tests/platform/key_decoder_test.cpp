@@ -125,6 +125,47 @@ TEST(KeyDecoderTest, UnfinishedSequenceIsDroppedWhenItExpires) {
   EXPECT_EQ(Keys(decoder.Feed("A", 11.0)), std::vector<std::string>{"A"});
 }
 
+// Hostile or broken input: no byte of a malformed sequence becomes a key (a key would end a
+// wait), and nothing here is a mouse report. The x after each is the next key typed.
+TEST(KeyDecoderTest, MalformedSequencesLeakNoKeys) {
+  struct Feed {
+    std::string bytes;
+    double seconds = 1.0;
+  };
+  const std::string digits40(40, '1');
+  const std::string mouse40 = "\x1b[<" + std::string(20, '0') + ";" + std::string(18, '1');
+  const struct {
+    const char* name;
+    std::vector<Feed> feeds;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"OverlongMouseReport", {{mouse40 + ";3Mx"}}, {"x"}},
+      {"OverlongSplitAcrossReads", {{mouse40}, {";3M"}, {"x"}}, {"x"}},
+      {"OverlongFinalOnTheLimit", {{"\x1b[" + std::string(30, '2') + "~x"}}, {"x"}},
+      {"OverlongApplicationMode", {{"\x1bO" + digits40 + "Px"}}, {"x"}},
+      {"MinusInAMouseReport", {{"\x1b[<0;-5;10Mx"}}, {"x"}},
+      {"MinusInAKey", {{"\x1b[1;-5Dx\x1b[-3~x"}}, {"x", "x"}},
+      {"ParameterAfterIntermediate", {{"\x1b[5-5Ax\x1b[<0 ;5;3Mx"}}, {"x", "x"}},
+      {"NumberTooLarge", {{"\x1b[<0;99999999999;3Mx"}}, {"x"}},
+      // A byte that can be in no sequence breaks an overlong one off and counts on its own.
+      {"OverlongBrokenByAControlByte", {{"\x1b[" + digits40 + "\x03x"}}, {"\x03", "x"}},
+      // The rest of an overlong sequence arrives at once or not at all: after the Escape
+      // timeout, bytes are keys again.
+      {"OverlongEndsWithTheTimeout", {{"\x1b[" + digits40, 1.0}, {"5x", 2.0}}, {"5", "x"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    std::vector<InputEvent> events;
+    for (const Feed& feed : c.feeds) {
+      for (InputEvent& event : decoder.Feed(feed.bytes, feed.seconds)) events.push_back(event);
+    }
+    EXPECT_EQ(Keys(events), c.keys);
+    EXPECT_TRUE(Reports(events).empty());
+    EXPECT_FALSE(decoder.HasPending());
+  }
+}
+
 TEST(KeyDecoderTest, MouseReportsKeepButtonStateAndAreNeverKeys) {
   struct Step {
     std::string bytes;

@@ -134,19 +134,28 @@ TEST(FileExists, TellsWhetherTheFileCanBeOpenedForReading) {
   EXPECT_FALSE(FileExists("Q:\\NOWHERE\\FILE.TXT", environment));
 }
 
-TEST(FileExists, UsesTheNameUpToANulAndAtMost79Characters) {
+TEST(FileExists, UsesTheNameUpToANulAndADosNameAtMost79Characters) {
   const testing::TempTree tree;
   tree.Write("present.txt", "x");
-  const Environment environment({});
-  EXPECT_TRUE(FileExists(tree.Path("present.txt") + "\0garbage"s, environment));
-  EXPECT_FALSE(FileExists("\0"s + tree.Path("present.txt"), environment));
+  EXPECT_TRUE(FileExists(tree.Path("present.txt") + "\0garbage"s, Environment({})));
+  EXPECT_FALSE(FileExists("\0"s + tree.Path("present.txt"), Environment({})));
 
-  // A name longer than 79 characters is tested by its first 79.
-  const std::string dir = tree.Root().string() + "/";
-  ASSERT_LT(dir.size(), 70u);
-  const std::string shortName = std::string(79 - dir.size(), 'n');
+  // A DOS name longer than 79 characters is tested by its first 79.
+  const Environment drives({"TOLVANE_DRIVES=C=" + tree.Root().string()});
+  const std::string shortName = std::string(79 - 3, 'N');
   tree.Write(shortName, "x");
-  EXPECT_TRUE(FileExists(dir + shortName + "tail", environment));
+  EXPECT_TRUE(FileExists("C:\\" + shortName + "TAIL", drives));
+}
+
+// The DOS limit holds for DOS names only: a package directory given as a host path may be as
+// long as the host allows.
+TEST(FileExists, AHostPathIsTestedWhole) {
+  const testing::TempTree tree;
+  const std::string directory = tree.MakeDirectory(std::string(150 - tree.Root().string().size(), 'd'));
+  ASSERT_EQ(directory.size(), 151u);
+  tree.Write(directory.substr(tree.Root().string().size() + 1) + "/Tolvane.dat", "x");
+  EXPECT_TRUE(FileExists(directory + "/Tolvane.dat", Environment({})));
+  EXPECT_FALSE(FileExists(directory + "/Tolvane.exe", Environment({})));
 }
 
 TEST(FileExists, AFileWhoseHolderDeniesReadingCountsAsMissing) {
