@@ -37,14 +37,15 @@ std::string Sequence(int count, char final) {
 std::string AbsoluteMove(int row, int column) {
   std::string text = "\x1b[";
   if (row != 1 || column != 1) text += std::to_string(row);
-  if (column != 1) text += ";" + std::to_string(column);
-  return text + "H";
+  if (column != 1) text.append(1, ';').append(std::to_string(column));
+  return text.append(1, 'H');
 }
 
 // From a known column on the same row; columnNow is Unknown when only the row is known.
 std::string HorizontalMove(int columnNow, int column) {
   if (columnNow == column) return {};
-  const std::string fromStart = column == 1 ? "\r" : "\r" + Sequence(column - 1, 'C');
+  std::string fromStart(1, '\r');
+  if (column != 1) fromStart.append(Sequence(column - 1, 'C'));
   if (columnNow == 0) return fromStart;
   const std::string relative =
       column > columnNow ? Sequence(column - columnNow, 'C') : Sequence(columnNow - column, 'D');
@@ -102,12 +103,12 @@ void TerminalWriter::MoveTo(std::string& out, const ScreenBuffer& screen, int ro
     int columnAfter = cursorColumn_;
     if (rowsDown > 0 && rowsDown <= 2) {
       // Line feeds move down without scrolling here: the target row is on the terminal.
-      vertical = "\r" + std::string(static_cast<std::size_t>(rowsDown), '\n');
+      vertical.assign(1, '\r').append(static_cast<std::size_t>(rowsDown), '\n');
       columnAfter = 1;
     } else if (rowsDown != 0) {
       vertical = rowsDown > 0 ? Sequence(rowsDown, 'B') : Sequence(-rowsDown, 'A');
     }
-    best = Shorter(best, vertical + HorizontalMove(columnAfter, column));
+    best = Shorter(best, vertical.append(HorizontalMove(columnAfter, column)));
     // On the same row, a short run of unchanged cells in the current colours can be written
     // again for fewer bytes than a move.
     if (rowsDown == 0 && cursorColumn_ != Unknown && column > cursorColumn_ &&

@@ -81,15 +81,15 @@ TEST_F(NodeConfigFileTest, MissingWindowShowsTheTextSlotsUntilThePromptEnds) {
   EXPECT_EQ(during[11 - 1].substr(29, 20), "Second line of twent");
   EXPECT_EQ(during[12 - 1].substr(29, 20), "Third line of twenty");
   // The separator is whole on interior row 7, joined to the frame at both ends.
-  EXPECT_EQ(during[15 - 1].substr(8, 63), "\xC3" + std::string(61, '\xC4') + "\xB4");
+  EXPECT_EQ(during[15 - 1].substr(8, 63), testing::FrameLine('\xC3', 61, '\xC4', '\xB4'));
   // The hint on the last interior row scrolls nothing: the rows between stay blank and the
   // frame is unbroken down to its bottom line.
   EXPECT_EQ(during[16 - 1].substr(8, 63),
-            "\xB3" + std::string(20, ' ') + "Hint line for twenty" + std::string(21, ' ') + "\xB3");
+            testing::FrameLine('\xB3', 61, ' ', '\xB3').replace(21, 20, "Hint line for twenty"));
   for (const int row : {9, 13, 14}) {
-    EXPECT_EQ(during[row - 1].substr(8, 63), "\xB3" + std::string(61, ' ') + "\xB3") << row;
+    EXPECT_EQ(during[row - 1].substr(8, 63), testing::FrameLine('\xB3', 61, ' ', '\xB3')) << row;
   }
-  EXPECT_EQ(during[17 - 1].substr(8, 63), "\xC0" + std::string(61, '\xC4') + "\xD9");
+  EXPECT_EQ(during[17 - 1].substr(8, 63), testing::FrameLine('\xC0', 61, '\xC4', '\xD9'));
   EXPECT_NE(during[25 - 1].find("Press a key to continue"), std::string::npos);
   // The window is closed again after the prompt, apart from the blanked prompt line.
   const std::vector<std::string> after = ScreenRowsText(program.Screen());

@@ -48,7 +48,7 @@ TEST_F(PressKeyPromptTest, CountsFivePassesOfEighteenTicksOnRow25) {
   ASSERT_EQ(rows_.size(), 5u);
   for (int pass = 1; pass <= 5; ++pass) {
     const std::string row = rows_[pass - 1];
-    EXPECT_EQ(row.substr(0, 3), " " + std::to_string(pass) + " ");
+    EXPECT_EQ(row.substr(0, 3), std::string(1, ' ').append(std::to_string(pass)).append(1, ' '));
     EXPECT_EQ(row.substr(3), std::string(25, ' ') + kPrompt + std::string(29, ' '));
   }
   // Ends by blanking the prompt line in white on blue.

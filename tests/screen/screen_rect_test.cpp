@@ -142,8 +142,8 @@ TEST_F(ScreenRectTest, DrawBoxInTheBottomRightCornerDoesNotScroll) {
   const std::string row22 = RowText(screen, 22);
   DrawBox(console, mouse, 23, 70, 25, 80, 7, 0, "", true);
   EXPECT_EQ(RowText(screen, 22), row22);
-  EXPECT_EQ(CellsText(screen, 25, 70, 80), "\xC0" + std::string(9, '\xC4') + "\xD9");
-  EXPECT_EQ(CellsText(screen, 23, 70, 80), "\xDA" + std::string(9, '\xC4') + "\xBF");
+  EXPECT_EQ(CellsText(screen, 25, 70, 80), testing::FrameLine('\xC0', 9, '\xC4', '\xD9'));
+  EXPECT_EQ(CellsText(screen, 23, 70, 80), testing::FrameLine('\xDA', 9, '\xC4', '\xBF'));
 }
 
 TEST_F(ScreenRectTest, ScrollRectMovesRowsUpAndBlanksInTheBackgroundColour) {

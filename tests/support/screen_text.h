@@ -9,6 +9,13 @@
 namespace vigilor::testing {
 
 // Row r (1-25) as 80 characters.
+// A frame line of the given inner width: its two ends and the fill between, as CP437 bytes.
+// Built by appending: g++ 12's -Wrestrict misreads literal + string in optimised builds.
+inline std::string FrameLine(char left, int width, char fill, char right) {
+  std::string line(1, left);
+  return line.append(static_cast<std::size_t>(width), fill).append(1, right);
+}
+
 inline std::string RowText(const ScreenBuffer& screen, int row) {
   std::string text;
   for (int column = 1; column <= ScreenColumns; ++column) {

@@ -60,8 +60,8 @@ TEST_F(NineColumnWindow, LineModeOnTheLastRowScrollsTheInterior) {
   EXPECT_EQ(Line(4), "five     ");
   EXPECT_EQ(Line(5), Blank9);
   EXPECT_EQ(Attributes(9, 11, 19), "303030303030303030");
-  EXPECT_EQ(Cells(4, 10, 20), "\xDA" + std::string(9, '\xC4') + "\xBF");
-  EXPECT_EQ(Cells(10, 10, 20), "\xC0" + std::string(9, '\xC4') + "\xD9");
+  EXPECT_EQ(Cells(4, 10, 20), testing::FrameLine('\xDA', 9, '\xC4', '\xBF'));
+  EXPECT_EQ(Cells(10, 10, 20), testing::FrameLine('\xC0', 9, '\xC4', '\xD9'));
 }
 
 TEST_F(NineColumnWindow, StayingModesLeaveTheCursorAfterTheWholeText) {
@@ -145,7 +145,7 @@ TEST_F(NineColumnWindow, UnknownModesWriteNothing) {
 
 TEST_F(NineColumnWindow, SeparatorJoinsTheFrameOnInteriorRowsOnly) {
   windows.DrawWindowSeparator(2);
-  EXPECT_EQ(Cells(6, 10, 20), "\xC3" + std::string(9, '\xC4') + "\xB4");
+  EXPECT_EQ(Cells(6, 10, 20), testing::FrameLine('\xC3', 9, '\xC4', '\xB4'));
   EXPECT_EQ(Attributes(6, 10, 10), "31");
   ExpectCursor(1, 1);
 
@@ -160,7 +160,7 @@ TEST_F(WindowTest, SeparatorOfDoubleAndBorderlessFrames) {
   layout.border = 2;
   windows.OpenWindow(layout);
   windows.DrawWindowSeparator(5);
-  EXPECT_EQ(Cells(9, 10, 20), "\xCC" + std::string(9, '\xCD') + "\xB9");
+  EXPECT_EQ(Cells(9, 10, 20), testing::FrameLine('\xCC', 9, '\xCD', '\xB9'));
 
   layout.border = 0;
   windows.OpenWindow(layout);

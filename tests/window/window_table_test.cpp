@@ -29,7 +29,7 @@ TEST_F(WindowTest, ExampleWindowHasItsFrameAndShadowInPlace) {
 
   EXPECT_EQ(Cells(7, 9, 71), "\xDA" + Line61 + "\xBF");
   for (int row = 8; row <= 19; ++row) {
-    EXPECT_EQ(Cells(row, 9, 71), "\xB3" + std::string(61, ' ') + "\xB3") << row;
+    EXPECT_EQ(Cells(row, 9, 71), testing::FrameLine('\xB3', 61, ' ', '\xB3')) << row;
   }
   EXPECT_EQ(Cells(20, 9, 71), "\xC0" + Line61 + "\xD9");
   EXPECT_EQ(Attributes(8, 9, 71), [] {
@@ -90,7 +90,7 @@ TEST_F(WindowTest, TitlePlacementByLengthAndWidth) {
 
 TEST_F(WindowTest, BlankTitleLeavesTheTopLineAlone) {
   windows.OpenWindow(Layout(1, 5, 11, 8, 30, "     "));
-  EXPECT_EQ(Cells(4, 10, 31), "\xDA" + std::string(20, '\xC4') + "\xBF");
+  EXPECT_EQ(Cells(4, 10, 31), testing::FrameLine('\xDA', 20, '\xC4', '\xBF'));
 }
 
 TEST_F(WindowTest, StyleNumberFromTheFlagsPicksTheFrame) {
@@ -174,8 +174,8 @@ TEST_F(WindowTest, RectanglesTouchingRow1OrTheEdgesAreRejected) {
 
   windows.OpenWindow(Layout(1, 3, 2, 24, 79));
   EXPECT_EQ(Row(1), testing::RowText(before, 1));
-  EXPECT_EQ(Row(2), "\xDA" + std::string(78, '\xC4') + "\xBF");
-  EXPECT_EQ(Row(25), "\xC0" + std::string(78, '\xC4') + "\xD9");
+  EXPECT_EQ(Row(2), testing::FrameLine('\xDA', 78, '\xC4', '\xBF'));
+  EXPECT_EQ(Row(25), testing::FrameLine('\xC0', 78, '\xC4', '\xD9'));
 }
 
 TEST_F(WindowTest, ReversedCornersAreNormalised) {
@@ -200,8 +200,8 @@ TEST_F(WindowTest, ReopeningAHandleReplacesTheOldWindow) {
   EXPECT_EQ(windows.CurrentWindow(), 1);
   EXPECT_EQ(Cells(5, 4, 31), testing::CellsText(before, 5, 4, 31));
   EXPECT_EQ(Cells(10, 4, 31), testing::CellsText(before, 10, 4, 31));
-  EXPECT_EQ(Cells(5, 44, 71), "\xDA" + std::string(26, '\xC4') + "\xBF");
-  EXPECT_EQ(Cells(13, 39, 61), "\xDA" + std::string(21, '\xC4') + "\xBF");
+  EXPECT_EQ(Cells(5, 44, 71), testing::FrameLine('\xDA', 26, '\xC4', '\xBF'));
+  EXPECT_EQ(Cells(13, 39, 61), testing::FrameLine('\xDA', 21, '\xC4', '\xBF'));
   EXPECT_EQ(Current().cursorRow, 1);
   EXPECT_EQ(Current().cursorColumn, 1);
 }
