@@ -55,8 +55,10 @@ class ShellPane {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
     while (std::chrono::steady_clock::now() < deadline) {
-      for (const std::string& row : pane_.Rows()) {
-        if (row.rfind(tag + ":", 0) == 0) return row.substr(tag.size() + 1);
+      const PaneScreen screen = pane_.Screen();
+      for (int row = 1; row <= PaneRows; ++row) {
+        const std::string text = screen.Text(row);
+        if (text.rfind(tag + ":", 0) == 0) return text.substr(tag.size() + 1);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -68,8 +70,7 @@ class ShellPane {
     EXPECT_EQ(Answer(tag), std::to_string(status)) << tag;
     Type("echo \"" + tag + "-tty:$(stty -a | grep -ow -E -- '-?(icanon|echo)' | tr '\\n' ' ')\"");
     EXPECT_EQ(Answer(tag + "-tty"), "icanon echo") << tag;
-    EXPECT_EQ(pane_.Format("#{wrap_flag} #{mouse_standard_flag} #{mouse_sgr_flag}"), "1 0 0\n")
-        << tag;
+    EXPECT_EQ(pane_.Flags(), "1 0 0\n") << tag;
   }
 
  private:
@@ -93,7 +94,7 @@ TEST(TerminalEndingsTmuxTest, AClosedOutputAndFatalSignalsLeaveTheTerminalUsable
     const std::string tag = "signal" + std::to_string(signalNumber);
     const pid_t pid = shell.StartWait("/WaitDown:1:60", tag);
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(shell.Pane().Format("#{wrap_flag} #{mouse_standard_flag}"), "0 1\n");
+    EXPECT_EQ(shell.Pane().Flags().substr(0, 3), "0 1");
     ASSERT_EQ(kill(pid, signalNumber), 0);
     shell.ExpectEnding(tag, 128 + signalNumber);
   }

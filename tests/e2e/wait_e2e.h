@@ -4,18 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/bbs_fixture.h"
 #include "support/run_binary.h"
+#include "support/tmux_pane.h"
 
 namespace vigilor::testing {
 
@@ -48,69 +44,5 @@ inline RunOptions WaitRun(const BbsFixture& bbs, const std::string& command) {
   options.timeoutSeconds = 60;
   return options;
 }
-
-inline std::string FindOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::istringstream entries(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string entry; std::getline(entries, entry, ':');) {
-    const std::string candidate = entry + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-// A tmux server of its own (unique socket) with one 80 x 25 pane that runs a shell command.
-class TmuxPane {
- public:
-  static bool Available() { return !FindOnPath("tmux").empty(); }
-
-  explicit TmuxPane(const std::string& command)
-      : tmux_(FindOnPath("tmux")),
-        socket_("vigilor-wait-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-    Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-s", "wait", command});
-  }
-  ~TmuxPane() { Tmux({"kill-server"}); }
-  TmuxPane(const TmuxPane&) = delete;
-  TmuxPane& operator=(const TmuxPane&) = delete;
-
-  // The pane's 25 rows as text, trailing blanks cut, glyphs in UTF-8.
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows = LinesOf(Tmux({"capture-pane", "-p", "-t", "wait"}).out);
-    rows.resize(25);
-    return rows;
-  }
-  void SendKeys(const std::string& keys) { Tmux({"send-keys", "-t", "wait", "-l", keys}); }
-  // A tmux format expanded for the pane (its modes, say), with tmux's line end.
-  std::string Format(const std::string& format) {
-    return Tmux({"display-message", "-p", "-t", "wait", format}).out;
-  }
-  // Waits until the pane's text holds the text, up to the timeout.
-  bool WaitForText(const std::string& text, double timeoutSeconds) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (const auto& row : Rows()) {
-        if (row.find(text) != std::string::npos) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
- private:
-  RunResult Tmux(std::vector<std::string> arguments) {
-    RunOptions options;
-    options.program = tmux_;
-    options.arguments = {"-u", "-L", socket_};
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    options.environment = {"PATH=/usr/bin:/bin", "TERM=xterm-256color", "HOME=/tmp"};
-    options.timeoutSeconds = 10;
-    return RunBinary(options);
-  }
-
-  std::string tmux_;
-  std::string socket_;
-};
 
 }  // namespace vigilor::testing

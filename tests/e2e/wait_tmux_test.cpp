@@ -37,9 +37,9 @@ TEST(WaitTmuxTest, WaitingWindowCellByCellThenAKeyAborts) {
   ASSERT_TRUE(pane.WaitForText("Entering a Message", 10));
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
 
-  const std::vector<std::string> rows = pane.Rows();
+  const PaneScreen screen = pane.Screen();
   // The counter moves on; take the value shown and check the rest of its row around it.
-  const std::string counterRow = rows[12];
+  const std::string counterRow = screen.Text(13);
   const std::string counter = TrimText(counterRow.substr(8 + 3 + 5, 9));
   ASSERT_FALSE(counter.empty()) << counterRow;
   EXPECT_GE(std::stoi(counter), 2);
@@ -61,9 +61,8 @@ TEST(WaitTmuxTest, WaitingWindowCellByCellThenAKeyAborts) {
   expected[19] = std::string(8, ' ') + "\u2514" + Repeat("\u2500", 17) + std::string(CreditsLine) +
                  Repeat("\u2500", 18) + "\u2518";
   for (int row = 0; row < 25; ++row) {
-    // The shadow beside and below the window shows blanks: compare without trailing blanks.
-    const std::string shown = rows[row].substr(0, rows[row].find_last_not_of(' ') + 1);
-    EXPECT_EQ(shown, expected[row]) << "row " << row + 1;
+    // The shadow beside and below the window shows blanks: rows come without trailing blanks.
+    EXPECT_EQ(screen.Text(row + 1), expected[row]) << "row " << row + 1;
   }
 
   pane.SendKeys("q");
@@ -74,7 +73,7 @@ TEST(WaitTmuxTest, WaitingWindowCellByCellThenAKeyAborts) {
   int code = -1;
   exitCode >> code;
   EXPECT_EQ(code, 15);
-  EXPECT_EQ(pane.Rows()[22], CentredLine("User Abort"));
+  EXPECT_EQ(pane.Row(23), CentredLine("User Abort"));
 }
 
 }  // namespace
