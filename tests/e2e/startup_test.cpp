@@ -14,6 +14,7 @@
 namespace vigilor {
 namespace {
 
+using testing::LinesOf;
 using testing::OptionsFields;
 using testing::PackageFixture;
 using testing::RunBinary;
@@ -21,13 +22,6 @@ using testing::RunResult;
 using testing::VigilorRun;
 
 using Lines = std::vector<std::string>;
-
-Lines LinesOf(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 const Lines kNotConfigured = {"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."};
 

@@ -17,13 +17,6 @@ namespace vigilor::testing {
 
 inline const std::string NodeSimulator = std::string(VIGILOR_TOOLS_DIR) + "/node_simulator";
 
-inline std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // A text centred in 80 columns as the plain-mode screen shows it: trailing blanks cut.
 inline std::string CentredLine(const std::string& text) {
   return std::string((80 - text.size()) / 2, ' ') + text;

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,6 +23,14 @@
 extern char** environ;
 
 namespace vigilor::testing {
+
+// The lines of a run's plain output (or any text), without their line ends.
+inline std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 struct RunOptions {
   std::string program = VIGILOR_BINARY;
