@@ -34,7 +34,10 @@ std::vector<std::string> Matches(const char* pattern) {
 
 bool CanSoundTones(int fd) {
   unsigned long soundBits = 0;
-  if (ioctl(fd, EVIOCGBIT(EV_SND, sizeof soundBits), &soundBits) < 0) return false;
+  if (RetryAfterSignal([&] { return ioctl(fd, EVIOCGBIT(EV_SND, sizeof soundBits), &soundBits); }) <
+      0) {
+    return false;
+  }
   return (soundBits & (1UL << SND_TONE)) != 0;
 }
 
@@ -53,7 +56,8 @@ std::unique_ptr<PcSpeaker> PcSpeaker::Open() {
   for (const std::string& path : Matches("/dev/input/event*")) candidates.push_back(path);
   if (candidates.size() > LongestDeviceScan) candidates.resize(LongestDeviceScan);
   for (const std::string& path : candidates) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        RetryAfterSignal([&] { return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) continue;
     if (CanSoundTones(fd)) return std::make_unique<PcSpeaker>(fd);
     close(fd);

@@ -33,7 +33,8 @@ bool StdoutIsTerminal() {
 void TerminalSize(int& rows, int& columns) {
   winsize size{};
   const bool known =
-      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0;
+      posix::RetryAfterSignal([&] { return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size); }) == 0 &&
+      size.ws_row > 0 && size.ws_col > 0;
   rows = known ? size.ws_row : ScreenRows;
   columns = known ? size.ws_col : ScreenColumns;
 }
