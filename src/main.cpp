@@ -4,7 +4,6 @@
 
 #include "control/main_sequence.h"
 #include "platform/posix/posix_host.h"
-#include "platform/run_time_error.h"
 #include "state/program_state.h"
 
 int main(int argc, char** argv) {
@@ -19,8 +18,7 @@ int main(int argc, char** argv) {
     outcome = RunProgram(state);
     host.Finish();
   }
-  if (outcome.unhandledError) {
-    std::fprintf(stderr, "vigilor: %s\n", RunTimeError(*outcome.unhandledError).what());
-  }
+  // Written once the terminal is restored, so that it follows the final screen.
+  if (!outcome.diagnostic.empty()) std::fprintf(stderr, "%s\n", outcome.diagnostic.c_str());
   return outcome.exitCode;
 }
