@@ -217,6 +217,41 @@ TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
   files.ExpectUnchanged();
 }
 
+// In a terminal: the box stays on the screen, and the line about the log follows it once the
+// terminal is back in its own modes.
+TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  DosBbs bbs;
+  bbs.SetBbsConfig(60);
+  std::filesystem::create_symlink("/dev/full", bbs.NodeDir(1) + "/TOLVANE.ERR");
+  const BbsFiles files(bbs);
+  const std::string dir = bbs.Package().Dir();
+  const std::string sttyFile = bbs.Package().Path("stty");
+  TmuxPane pane("cd " + dir + " && env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " +
+                VIGILOR_BINARY + " /WaitDown:1:60; echo EXIT=$?; stty -a | tr ' ;' '\\n\\n' | " +
+                "grep -xE -- '-?(echo|icanon|isig|ixon)' | tr '\\n' ' ' > " + sttyFile +
+                "; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("EXIT=62", 15));
+  // The line (wrapped by the terminal) and the shell's output follow the box, which the
+  // shell's output may have scrolled up.
+  const std::vector<std::string> rows = pane.Rows();
+  auto rowWith = [&](const std::string& text) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      if (rows[row].find(text) != std::string::npos) return static_cast<int>(row);
+    }
+    return -1;
+  };
+  const int text = rowWith("Misc Error =  62");
+  const int line = rowWith("vigilor: the error log " + bbs.NodeDir(1).substr(0, 20));
+  ASSERT_GE(text, 2);
+  EXPECT_NE(rows[text - 2].find("\u250C"), std::string::npos) << rows[text - 2];
+  EXPECT_GT(line, text + 4);
+  EXPECT_LT(line, rowWith("EXIT=62"));
+  ASSERT_TRUE(WaitUntil([&] { return !ReadIfThere(sttyFile).empty(); }, 5));
+  EXPECT_EQ(ReadIfThere(sttyFile), "ixon isig icanon echo ");
+  files.ExpectUnchanged();
+}
+
 // Out of file handles while a conflict is retried: the retried open meets EMFILE.
 TEST(ErrorHandlerEndToEndTest, TooManyFilesInTheConfigurationUnit) {
   DosBbs bbs;

@@ -267,6 +267,15 @@ TEST_F(ErrorHandlerTest, ConflictRetriedUntilTheStepSucceeds) {
   EXPECT_TRUE(program.services.files.IsOpen(ErrorLogChannel));
 }
 
+TEST_F(ErrorHandlerTest, KeyShortensTheRetryPauseAndStaysForALaterPrompt) {
+  const double start = program.host.Now();
+  program.host.ScheduleInput(start + 1, "y");
+  EXPECT_EQ(RunStep(ErrorNumbers::PermissionDenied, 1), std::nullopt);
+  EXPECT_LT(program.host.Now() - start, 1.5);
+  EXPECT_EQ(state().errors.retryCount[static_cast<int>(ErrorUnit::Configuration)], 1);
+  EXPECT_EQ(program.services.PollKey(), "y");
+}
+
 TEST_F(ErrorHandlerTest, ConflictWindowColours) {
   program.host.ScheduleAction(program.host.Now() + 1, [this] {
     const ScreenBuffer& screen = program.Screen();
