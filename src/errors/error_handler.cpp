@@ -305,7 +305,7 @@ std::string ErrorLogName(const ProgramState& state) {
   return InDirectory(TrimmedNodeDir(state), "TOLVANE.ERR");
 }
 
-ReportTexts ReportTextsOf(ProgramState& state, ErrorUnit unit, int errorNumber) {
+ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber) {
   const std::string code = ErrorCodeText(state);
   switch (errorNumber) {
     case ErrorNumbers::OutOfMemory: {

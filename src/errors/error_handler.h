@@ -65,7 +65,7 @@ struct ReportTexts {
   std::string text1;
   std::string text2;
 };
-ReportTexts ReportTextsOf(ProgramState& state, ErrorUnit unit, int errorNumber);
+ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber);
 // The log's DOS name: the trimmed NodeDir + "\TOLVANE.ERR" (a host path gets "/").
 std::string ErrorLogName(const ProgramState& state);
 
