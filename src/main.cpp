@@ -5,7 +5,6 @@
 
 #include "control/main_sequence.h"
 #include "platform/posix/posix_host.h"
-#include "platform/run_time_error.h"
 #include "state/program_state.h"
 
 namespace {
@@ -35,8 +34,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vigilor: internal error\n");
     return InternalErrorNumber;
   }
-  if (outcome.unhandledError) {
-    std::fprintf(stderr, "vigilor: %s\n", RunTimeError(*outcome.unhandledError).what());
-  }
+  // Written once the terminal is restored, so that it follows the final screen.
+  if (!outcome.diagnostic.empty()) std::fprintf(stderr, "%s\n", outcome.diagnostic.c_str());
   return outcome.exitCode;
 }

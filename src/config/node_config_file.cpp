@@ -17,7 +17,6 @@ namespace vigilor {
 namespace {
 
 constexpr int ConfigCheckChannel = 8;
-constexpr std::int16_t NodeConfigFileCode = 4;
 constexpr std::int16_t CheckConfigurationLocation = 1;
 constexpr std::int16_t ConfigMissingLocation = 2;
 
@@ -35,12 +34,13 @@ void EndNotConfigured(ProgramState& state) {
 }
 
 void CheckNodeConfiguration(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::Configuration);
   state.errors.LocationCode = CheckConfigurationLocation;
   InstallErrorHandler(state, ErrorUnit::Configuration);
   LoadOptions(state);
 
   FileChannels& files = state.services.files;
-  state.errors.FileCode = NodeConfigFileCode;
+  state.errors.FileCode = FileCodes::NodeConfig;
   // A missing file is created empty here, so the package shows up as not configured.
   GuardedStep(state, [&] {
     files.OpenFile(state.PackageDir + "Tolvane.cfg", ConfigCheckChannel, NodeConfigRecordLength,
@@ -56,6 +56,7 @@ void CheckNodeConfiguration(ProgramState& state) {
 }
 
 void ConfigMissingWindow(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::Configuration);
   state.errors.LocationCode = ConfigMissingLocation;
   InstallErrorHandler(state, ErrorUnit::Configuration);
   OpenTextFile(state);

@@ -13,17 +13,12 @@
 
 namespace vigilor {
 
-namespace {
-
-constexpr std::int16_t OptionsFileCode = 5;
-
-}  // namespace
-
 void LoadOptions(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::StartUp);
   FindPackageDirectory(state);
   FileChannels& files = state.services.files;
   files.CloseFile(OptionsChannel);
-  state.errors.FileCode = OptionsFileCode;
+  state.errors.FileCode = FileCodes::Options;
   const std::string name = state.PackageDir + "Tolvane.opt";
   if (!FileExists(name, state.services.environment)) {
     EndWithFileReport(state, "  " + name + " not found!");
@@ -39,12 +34,13 @@ void LoadOptions(ProgramState& state) {
 }
 
 void CheckConfiguration(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::Configuration);
   CheckNodeConfiguration(state);
 
   // The check always sounds its report, whatever the options say.
   state.SoundEnabled = true;
   FileChannels& files = state.services.files;
-  state.errors.FileCode = OptionsFileCode;
+  state.errors.FileCode = FileCodes::Options;
   const std::string name = state.PackageDir + "Tolvane.opt";
   GuardedStep(state,
               [&] { files.OpenFile(name, OptionsChannel, 0, FileModes::BinaryReadWriteShared); });

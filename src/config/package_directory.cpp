@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "errors/error_handler.h"
 #include "platform/conversions.h"
 #include "platform/dos_path.h"
 #include "state/program_state.h"
@@ -65,6 +66,7 @@ bool SearchPathVariable(ProgramState& state) {
 }  // namespace
 
 void FindPackageDirectory(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::Configuration);
   const Environment& environment = state.services.environment;
   state.NoShareFlag = false;
   for (int n = 1;; ++n) {

@@ -12,15 +12,12 @@
 
 namespace vigilor {
 
-namespace {
-constexpr std::int16_t PackageTextFileCode = 1;
-}  // namespace
-
 void OpenTextFile(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::StartUp);
   LoadOptions(state);
   FileChannels& files = state.services.files;
   files.CloseFile(PackageTextChannel);
-  state.errors.FileCode = PackageTextFileCode;
+  state.errors.FileCode = FileCodes::PackageText;
   const std::string name = state.PackageDir + "Tolvane.dat";
   if (!FileExists(name, state.services.environment)) {
     ShowStartupReport(state.services.console,
@@ -35,6 +32,7 @@ void OpenTextFile(ProgramState& state) {
 }
 
 std::string ReadPackageText(ProgramState& state, float line) {
+  const UnitOperation operation(state, ErrorUnit::StartUp);
   FileChannels& files = state.services.files;
   GuardedStep(state, [&] { files.SeekFile(PackageTextChannel, PackageTextPosition(line)); });
   std::string text = GuardedStep(state, [&] {

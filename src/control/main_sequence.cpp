@@ -19,21 +19,23 @@ constexpr std::int16_t MainSequenceLocation = 66;
 }  // namespace
 
 RunOutcome RunProgram(ProgramState& state) {
+  int exitCode = 0;
   try {
-    // Start-up: the window tables and error texts are fresh in the state.
-    InstallErrorHandler(state, ErrorUnit::StartUp);
-    state.errors.LocationCode = 0;
-    MainSequence(state);
+    try {
+      // Start-up: the window tables and error texts are fresh in the state.
+      InstallErrorHandler(state, ErrorUnit::StartUp);
+      state.errors.LocationCode = 0;
+      MainSequence(state);
+    } catch (const RunTimeError& error) {
+      HandleUnguardedError(state, error.ErrorNumber());
+    } catch (const std::bad_alloc&) {
+      // Memory that runs out anywhere is the run-time's out-of-memory error.
+      HandleUnguardedError(state, ErrorNumbers::OutOfMemory);
+    }
   } catch (const ProgramExit& exit) {
-    return {exit.ExitCode(), std::nullopt};
-  } catch (const RunTimeError& error) {
-    state.services.files.CloseAllFiles();
-    return {error.ErrorNumber(), error.ErrorNumber()};
-  } catch (const std::bad_alloc&) {
-    // Memory that runs out anywhere is the run-time's out-of-memory error.
-    state.services.files.CloseAllFiles();
-    return {ErrorNumbers::OutOfMemory, ErrorNumbers::OutOfMemory};
+    exitCode = exit.ExitCode();
   }
+  return {exitCode, state.errors.diagnostic};
 }
 
 void CheckFileSharing(ProgramState& state, bool shareInstalled, bool netWareShellPresent) {
@@ -49,6 +51,7 @@ void CheckFileSharing(ProgramState& state, bool shareInstalled, bool netWareShel
 }
 
 void MainSequence(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::StartUp);
   state.errors.LocationCode = MainSequenceLocation;
   InstallErrorHandler(state, ErrorUnit::StartUp);
   LoadOptions(state);

@@ -2,7 +2,7 @@
 // screen. Every path ends the program with an exit code.
 #pragma once
 
-#include <optional>
+#include <string>
 
 namespace vigilor {
 
@@ -10,7 +10,7 @@ struct ProgramState;
 
 struct RunOutcome {
   int exitCode = 0;
-  std::optional<int> unhandledError;  // a run-time error that no handler took
+  std::string diagnostic;  // one line for standard error, or empty
 };
 
 // Runs the whole program on the given state and returns how it ended.

@@ -1,16 +1,364 @@
 #include "errors/error_handler.h"
 
+#include <exception>
+#include <string_view>
+
+#include "platform/conversions.h"
+#include "platform/dos_path.h"
+#include "platform/files.h"
 #include "state/program_state.h"
+#include "util/text_helpers.h"
 
 namespace vigilor {
 
-void InstallErrorHandler(ProgramState& state, ErrorUnit unit) {
-  state.errors.activeUnit = unit;
+namespace {
+
+constexpr std::string_view PermissionText = "  Permission denied opening file :";
+constexpr int ReportPauseSeconds = 10;
+constexpr int RetryPauseSeconds = 5;
+constexpr int ConflictWindowHandle = 7;
+constexpr std::size_t BlankedNodeDirLength = 2;
+
+// The innermost running operation whose unit is installed; with none, the unit installed last.
+void ResolveActiveUnit(ErrorState& errors) {
+  errors.activeUnit = errors.lastInstalled;
+  for (auto unit = errors.operationUnits.rbegin(); unit != errors.operationUnits.rend(); ++unit) {
+    if (errors.installed[static_cast<int>(*unit)]) {
+      errors.activeUnit = *unit;
+      return;
+    }
+  }
 }
 
-void HandleRunTimeError(ProgramState& /*state*/, int errorNumber) {
-  // No recovery yet: the error ends the run through main's report of an unhandled error.
-  throw RunTimeError(errorNumber);
+// A DOS name is shown in upper case; a host path as built, since its case matters.
+std::string ShownName(const std::string& name) {
+  return IsHostPath(name) ? name : UpperCase(name);
+}
+
+std::string InDirectory(const std::string& directory, std::string_view name) {
+  return directory + (IsHostPath(directory) ? "/" : "\\") + std::string(name);
+}
+
+std::string TrimmedNodeDir(const ProgramState& state) {
+  return TrimText(state.nodeConfig.NodeDir());
+}
+
+// TOLVANE.ERR, appended on channel 5. A log that cannot be opened or written is left alone for
+// the rest of this entry and named on standard error at the end of the run: the error itself
+// is still shown and ends the program.
+class ErrorLog {
+ public:
+  ErrorLog(ProgramState& state, ErrorUnit unit) : state_(state), name_(ErrorLogName(state)) {
+    FileChannels& files = state.services.files;
+    try {
+      files.CloseFile(ErrorLogChannel);
+    } catch (const RunTimeError& error) {
+      Failed(error.ErrorNumber());
+    }
+    const std::uint16_t mode = unit == ErrorUnit::StartUp ? FileModes::AppendReadWriteShared
+                                                          : FileModes::AppendWriteShared;
+    try {
+      files.OpenFile(name_, ErrorLogChannel, 0, mode);
+      open_ = true;
+    } catch (const RunTimeError& error) {
+      Failed(error.ErrorNumber());
+    }
+  }
+
+  void Line(std::string_view text) {
+    if (!open_) return;
+    try {
+      state_.services.files.WriteTextLine(ErrorLogChannel, text);
+    } catch (const RunTimeError& error) {
+      Failed(error.ErrorNumber());
+    }
+  }
+
+  void Header() {
+    Clock& clock = state_.services.clock;
+    const std::string date = clock.DateText();
+    Line(std::string(63, '*'));
+    Line(date.substr(0, 6) + date.substr(date.size() - 2) + " (" + clock.TimeText().substr(0, 5) +
+         ") Tolvane v1.0");
+  }
+
+ private:
+  void Failed(int errorNumber) {
+    open_ = false;
+    try {
+      state_.services.files.CloseFile(ErrorLogChannel);
+    } catch (const RunTimeError&) {
+      // Already failed: the first reason is the one reported.
+    }
+    std::string shown = name_;
+    const HostPath path = ToHostPath(name_, state_.services.environment);
+    if (path.outcome == PathOutcome::Mapped) shown = path.path;
+    state_.errors.diagnostic = "vigilor: the error log " + shown +
+                               " could not be written: " + RunTimeError(errorNumber).what();
+  }
+
+  ProgramState& state_;
+  std::string name_;
+  bool open_ = false;
+};
+
+WindowLayout ConflictWindowLayout() {
+  WindowLayout layout;
+  layout.handle = ConflictWindowHandle;
+  layout.top = 14;
+  layout.left = 12;
+  layout.bottom = 19;
+  layout.right = 68;
+  layout.title = " Error !";
+  return layout;
+}
+
+void PrintAt(WindowToolkit& windows, int row, int foreground, std::string_view text) {
+  windows.SetWindowCursor(row, 2);
+  windows.SetWindowColours(foreground, 7);
+  windows.PrintInWindow(PrintModes::LineStay, text);
+}
+
+// Returns when the failed step is to be run again; after the last retry it ends the program.
+void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fileName,
+                     ErrorLog& log) {
+  WindowToolkit& windows = state.windows;
+  windows.OpenWindow(ConflictWindowLayout());
+  PrintAt(windows, 1, 4, PermissionText);
+  PrintAt(windows, 2, 4, "  " + fileName);
+  PrintAt(windows, 4, 0, "  " + ErrorCodeText(state));
+  windows.DrawWindowSeparator(3);
+
+  std::int16_t& count = state.errors.retryCount[static_cast<int>(unit)];
+  if (count == 1) {
+    log.Line(PermissionText);
+    log.Line("  " + fileName);
+    log.Line("  " + fileName);
+    log.Line("");
+  }
+  const std::string tried = "  Tried" + NumberText(count) + " Times.  Aborting.";
+  if (count < MaxRetries) {
+    PrintAt(windows, 6, 0, "  ReTry #" + std::to_string(count + 1) + " in 5 Seconds");
+    log.Line(tried);
+    state.services.clock.PauseSeconds(RetryPauseSeconds);
+    ++count;
+    windows.CloseWindow(ConflictWindowHandle);
+    return;
+  }
+
+  PrintAt(windows, 6, 0, tried);
+  log.Line(tried);
+  state.services.sound.PlayTone(1000, 1.5);
+  state.services.sound.PlayTone(100, 0.5);
+  state.services.clock.PauseSeconds(ReportPauseSeconds);
+  state.services.files.CloseAllFiles();
+  windows.CloseWindow(ConflictWindowHandle);
+  state.services.console.SetColours(15, 0);
+  state.services.console.MoveCursor(23, 1);
+  // The run never got past the conflict, so it must not end as a success would.
+  state.services.ExitProgram(ErrorNumbers::PermissionDenied);
+}
+
+void ShowErrorTexts(ProgramState& state) {
+  Console& console = state.services.console;
+  state.mouse.HideMousePointer();
+  console.SetColours(0, 7);
+  console.MoveCursor(12, 12);
+  console.WriteLine(state.errors.ErrorText1);
+  console.MoveCursor(15, 12);
+  console.WriteLine(state.errors.ErrorText2);
+  state.mouse.ShowMousePointer();
+}
+
+[[noreturn]] void EndRun(ProgramState& state, int exitCode) {
+  state.services.files.CloseAllFiles();
+  state.services.console.SetColours(15, 0);
+  state.services.console.MoveCursor(23, 1);
+  state.services.ExitProgram(exitCode);
+}
+
+[[noreturn]] void Report(ProgramState& state, ErrorUnit unit, int errorNumber, ErrorLog& log) {
+  const ReportTexts texts = ReportTextsOf(state, unit, errorNumber);
+  state.errors.ErrorText1 = texts.text1;
+  state.errors.ErrorText2 = texts.text2;
+  log.Line(state.errors.ErrorText1);
+  log.Line("  " + ErrorCodeText(state));
+  Sound& sound = state.services.sound;
+  sound.PlayTone(1000, 2);
+  sound.PlayTone(300, 1);
+  sound.PlayTone(1000, 3);
+  DrawErrorBox(state);
+  ShowErrorTexts(state);
+  state.services.clock.PauseSeconds(ReportPauseSeconds);
+  EndRun(state, errorNumber);
+}
+
+// A second error inside the handler: the first one is still shown and ends the run; nothing
+// here may raise again.
+[[noreturn]] void EndAfterSecondError(ProgramState& state, ErrorUnit unit, int errorNumber,
+                                      int secondNumber) {
+  state.services.files.CloseAllFiles();
+  if (state.errors.diagnostic.empty()) {
+    state.errors.diagnostic = std::string("vigilor: ") + RunTimeError(secondNumber).what() +
+                              " in the error handler, while handling " +
+                              RunTimeError(errorNumber).what();
+  }
+  try {
+    const ReportTexts texts = ReportTextsOf(state, unit, errorNumber);
+    state.errors.ErrorText1 = texts.text1;
+    state.errors.ErrorText2 = texts.text2;
+    DrawErrorBox(state);
+    ShowErrorTexts(state);
+    state.services.clock.PauseSeconds(ReportPauseSeconds);
+  } catch (...) {
+    // The exit code still says what went wrong first.
+  }
+  EndRun(state, errorNumber);
+}
+
+void Handle(ProgramState& state, ErrorUnit unit, int errorNumber, bool mayRetry) {
+  ErrorState& errors = state.errors;
+  if (errors.handling) EndAfterSecondError(state, unit, errorNumber, errorNumber);
+  struct Handling {
+    bool& flag;
+    explicit Handling(bool& f) : flag(f) { flag = true; }
+    ~Handling() { flag = false; }
+  } handling(errors.handling);
+  int secondNumber = 0;
+  try {
+    const std::string fileName = ReportFileName(state);
+    if (TrimmedNodeDir(state).size() <= BlankedNodeDirLength) state.nodeConfig.BlankNodeDir();
+    ErrorLog log(state, unit);
+    if (errors.retryCount[static_cast<int>(unit)] <= 1) log.Header();
+    if (errorNumber == ErrorNumbers::PermissionDenied && mayRetry) {
+      SharingConflict(state, unit, fileName, log);
+      return;
+    }
+    Report(state, unit, errorNumber, log);
+  } catch (const RunTimeError& second) {
+    secondNumber = second.ErrorNumber();
+  } catch (const std::bad_alloc&) {
+    secondNumber = ErrorNumbers::OutOfMemory;
+  }
+  EndAfterSecondError(state, unit, errorNumber, secondNumber);
+}
+
+}  // namespace
+
+void InstallErrorHandler(ProgramState& state, ErrorUnit unit) {
+  ErrorState& errors = state.errors;
+  errors.installed[static_cast<int>(unit)] = true;
+  errors.lastInstalled = unit;
+  errors.activeUnit = unit;
+}
+
+UnitOperation::UnitOperation(ProgramState& state, ErrorUnit unit)
+    : errors_(state.errors), exceptionsAtEntry_(std::uncaught_exceptions()) {
+  errors_.operationUnits.push_back(unit);
+  ResolveActiveUnit(errors_);
+}
+
+UnitOperation::~UnitOperation() {
+  // An error that leaves the operation unguarded is reported by the unit it arose in.
+  if (std::uncaught_exceptions() > exceptionsAtEntry_ && !errors_.unwoundFrom) {
+    errors_.unwoundFrom = errors_.activeUnit;
+  }
+  errors_.operationUnits.pop_back();
+  ResolveActiveUnit(errors_);
+}
+
+void HandleRunTimeError(ProgramState& state, int errorNumber) {
+  state.errors.unwoundFrom.reset();
+  Handle(state, state.errors.activeUnit, errorNumber, true);
+}
+
+void HandleUnguardedError(ProgramState& state, int errorNumber) {
+  const ErrorUnit unit = state.errors.unwoundFrom.value_or(state.errors.activeUnit);
+  state.errors.unwoundFrom.reset();
+  Handle(state, unit, errorNumber, false);
+  EndRun(state, errorNumber);
+}
+
+std::string ReportFileName(const ProgramState& state) {
+  const std::string packageDir = TrimText(state.PackageDir);
+  switch (state.errors.FileCode) {
+    case FileCodes::PackageText:
+      return packageDir + "Tolvane.dat";
+    case FileCodes::NodeConfig:
+      return packageDir + "Tolvane.cfg";
+    case FileCodes::Options:
+      return packageDir + "Tolvane.opt";
+    case FileCodes::BbsConfig:
+      return ShownName(InDirectory(TrimmedNodeDir(state), "pcboard.dat"));
+    case FileCodes::NodeStatus:
+      return ShownName(state.errors.NodeStatusFile);
+    default:
+      return "????????.???";
+  }
+}
+
+std::string ErrorCodeText(const ProgramState& state) {
+  return "Error Code 0:" + std::to_string(state.errors.LocationCode);
+}
+
+std::string ErrorLogName(const ProgramState& state) {
+  return InDirectory(TrimmedNodeDir(state), "TOLVANE.ERR");
+}
+
+ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber) {
+  const std::string code = ErrorCodeText(state);
+  switch (errorNumber) {
+    case ErrorNumbers::OutOfMemory: {
+      const RunTimeServices& services = state.services;
+      return {"Out of memory",
+              "Str=" + std::to_string(services.FreeMemory(MemoryKind::TextStorage) / 1024) +
+                  "*Left=" + std::to_string(services.FreeMemory(MemoryKind::FarHeap) / 1024) +
+                  "*Stack=" + std::to_string(services.FreeMemory(MemoryKind::Stack))};
+    }
+    case ErrorNumbers::BadFileNumber:
+    case ErrorNumbers::FileNotFound:
+      return {"File not found:", ReportFileName(state)};
+    case ErrorNumbers::DeviceIoError:
+      return {"Device i/o error", code};
+    case ErrorNumbers::DiskFull:
+      return {"Disk full", code};
+    case ErrorNumbers::BadFileName:
+      return {"Bad file name: ", ReportFileName(state)};
+    case ErrorNumbers::TooManyFiles:
+      return {unit == ErrorUnit::StartUp ? "Too many files open" : "Too many files", code};
+    case ErrorNumbers::DeviceUnavailable:
+      return {"Device unavailable", ""};
+    case ErrorNumbers::CommunicationBufferOverflow:
+      return {"Communication-buffer overflow", ""};
+    case ErrorNumbers::DiskNotReady:
+      return {"Disk not ready", code};
+    case ErrorNumbers::DiskMediaError:
+      return {"Disk-media error", code};
+    case ErrorNumbers::PathFileAccessError:
+    case ErrorNumbers::PathNotFound:
+      return {"Path/file access error opening:", ReportFileName(state)};
+    default:
+      return {"Misc Error = " + NumberText(errorNumber), code};
+  }
+}
+
+void DrawErrorBox(ProgramState& state) {
+  Console& console = state.services.console;
+  state.mouse.HideMousePointer();
+  console.SetColours(4, 7);
+  console.MoveCursor(10, 10);
+  // CP437 single-line box characters.
+  const char horizontal = '\xC4';
+  const char vertical = '\xB3';
+  console.WriteLine("\xDA" + std::string(24, horizontal) + " Error! " +
+                    std::string(26, horizontal) + "\xBF");
+  for (int row = 11; row <= 16; ++row) {
+    console.MoveCursor(row, 10);
+    console.WriteLine(vertical + std::string(58, ' ') + vertical);
+  }
+  console.MoveCursor(17, 10);
+  console.WriteLine("\xC0" + std::string(58, horizontal) + "\xD9");
+  state.mouse.ShowMousePointer();
 }
 
 }  // namespace vigilor

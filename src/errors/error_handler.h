@@ -1,6 +1,12 @@
-// The run-time error handler's entry: each unit of operations installs its own instance, and
-// service steps run guarded so that the handler can retry a failed step or end the program.
+// The run-time error handler. The program's operations fall into three units (start-up,
+// configuration, wait), each served by its own instance of the handler with its own retry
+// count. An operation marks its unit for as long as it runs (UnitOperation); an error goes to
+// the instance of the innermost running operation whose unit has been installed, so an
+// operation of a unit not installed yet leaves its errors to its caller's unit.
 #pragma once
+
+#include <new>
+#include <string>
 
 #include "platform/run_time_error.h"
 #include "state/error_state.h"
@@ -9,22 +15,61 @@ namespace vigilor {
 
 struct ProgramState;
 
+inline constexpr int ErrorLogChannel = 5;
+inline constexpr int MaxRetries = 40;
+
+// Installs the unit's instance for the rest of the run and makes it the active one.
 void InstallErrorHandler(ProgramState& state, ErrorUnit unit);
 
+// Held by an operation for its whole run: while it lasts, errors go to its unit's instance
+// (once installed); on leaving, the caller's unit is active again.
+class UnitOperation {
+ public:
+  UnitOperation(ProgramState& state, ErrorUnit unit);
+  ~UnitOperation();
+  UnitOperation(const UnitOperation&) = delete;
+  UnitOperation& operator=(const UnitOperation&) = delete;
+
+ private:
+  ErrorState& errors_;
+  int exceptionsAtEntry_;
+};
+
 // Handles a run-time error of the active unit. Returns only when the failed step is to be run
-// again; otherwise it ends the program.
+// again (a sharing conflict with retries left); otherwise it ends the program.
 void HandleRunTimeError(ProgramState& state, int errorNumber);
+
+// An error that no guarded step took: reported by the unit it left, never retried.
+[[noreturn]] void HandleUnguardedError(ProgramState& state, int errorNumber);
 
 // Runs one service step; a run-time error goes to the handler, which may run the step again.
 template <class Step>
 auto GuardedStep(ProgramState& state, Step&& step) -> decltype(step()) {
   for (;;) {
+    int errorNumber = 0;
     try {
       return step();
     } catch (const RunTimeError& error) {
-      HandleRunTimeError(state, error.ErrorNumber());
+      errorNumber = error.ErrorNumber();
+    } catch (const std::bad_alloc&) {
+      errorNumber = ErrorNumbers::OutOfMemory;
     }
+    HandleRunTimeError(state, errorNumber);
   }
 }
+
+// The handler's texts, for the report and the tests.
+std::string ReportFileName(const ProgramState& state);
+std::string ErrorCodeText(const ProgramState& state);
+struct ReportTexts {
+  std::string text1;
+  std::string text2;
+};
+ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber);
+// The log's DOS name: the trimmed NodeDir + "\TOLVANE.ERR" (a host path gets "/").
+std::string ErrorLogName(const ProgramState& state);
+
+// The fixed error frame, straight onto the screen over whatever is there.
+void DrawErrorBox(ProgramState& state);
 
 }  // namespace vigilor

@@ -128,6 +128,7 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
   if (!FileExists(configName, state.services.environment)) {
     ReportMissingFile(state, ShownName(configName));
   }
+  state.errors.FileCode = FileCodes::BbsConfig;
   GuardedStep(state, [&] {
     files.OpenFile(configName, BbsConfigChannel, 0, FileModes::InputCompatibility);
   });
@@ -147,6 +148,8 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
 
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node) {
   auto& files = state.services.files;
+  state.errors.FileCode = FileCodes::NodeStatus;
+  state.errors.NodeStatusFile = name;
   NodeWatch watch;
   watch.name = name;
   watch.node = node;

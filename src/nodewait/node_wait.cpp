@@ -20,7 +20,6 @@ constexpr int PauseSteps = 10;
 constexpr float ProbeCycle = 15;
 constexpr int ConsoleRow = 25;
 constexpr int EndingRow = 23;
-constexpr std::int16_t NodeConfigFileCode = 4;
 constexpr std::int16_t WaitUpLocation = 9;
 
 // A status that could not be read is neither: no probe or confirmation succeeds on it.
@@ -73,6 +72,7 @@ bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, WaitDirection di
 }
 
 [[noreturn]] void WaitForNode(ProgramState& state, float maxTimeToWait, WaitDirection direction) {
+  const UnitOperation operation(state, ErrorUnit::Wait);
   NodeWatch watch = PrepareNodeWait(state, state.NodeNumber, maxTimeToWait);
   ShowWaitingScreen(state, direction);
   WatchNode(state, watch, maxTimeToWait, direction);
@@ -81,11 +81,12 @@ bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, WaitDirection di
 }  // namespace
 
 NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeToWait) {
+  const UnitOperation operation(state, ErrorUnit::Wait);
   auto& files = state.services.files;
   InstallErrorHandler(state, ErrorUnit::Wait);
   LoadOptions(state);
   files.CloseAllFiles();
-  state.errors.FileCode = NodeConfigFileCode;
+  state.errors.FileCode = FileCodes::NodeConfig;
 
   const std::string configName = state.PackageDir + "Tolvane.cfg";
   if (!FileExists(configName, state.services.environment)) ReportMissingFile(state, configName);

@@ -17,6 +17,7 @@ constexpr int SilentFrequency = 7000;
 }  // namespace
 
 void AttentionTone(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::Wait);
   state.errors.LocationCode = AttentionToneLocation;
   if (!state.SoundEnabled) return;
   const int frequency = state.options.ToneFrequency();

@@ -52,6 +52,7 @@ WindowLayout MessageWindowLayout(int top, int bottom) {
 }
 
 void ShowUsage(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::Configuration);
   state.errors.LocationCode = ShowUsageLocation;
   InstallErrorHandler(state, ErrorUnit::Configuration);
   Console& console = state.services.console;
@@ -85,6 +86,7 @@ void ShowUsage(ProgramState& state) {
 }
 
 void PressKeyPrompt(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::Configuration);
   AttentionTone(state);
   const MouseButtons remembered = ReadButtons(state.mouse);
 

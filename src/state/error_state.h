@@ -1,22 +1,46 @@
 // What the run-time error handler keeps for one run: the codes that operations set for its
-// reports, the two lines of the error box, and each unit's retry count.
+// reports, the two lines of the error box, each unit's retry count, and which unit's instance
+// takes an error now.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vigilor {
 
 enum class ErrorUnit { StartUp = 0, Configuration = 1, Wait = 2 };
+
+// The files that FileCode names in the handler's reports.
+namespace FileCodes {
+inline constexpr std::int16_t PackageText = 1;
+inline constexpr std::int16_t NodeConfig = 4;
+inline constexpr std::int16_t Options = 5;
+inline constexpr std::int16_t BbsConfig = 6;
+inline constexpr std::int16_t NodeStatus = 7;
+}  // namespace FileCodes
 
 struct ErrorState {
   std::int16_t LocationCode = 0;
   std::int16_t FileCode = 0;
   std::string ErrorText1;
   std::string ErrorText2;
+  // The node-status file as the wait opened it, for FileCode 7.
+  std::string NodeStatusFile;
+
+  // The unit whose instance takes an error raised now (see UnitOperation).
   ErrorUnit activeUnit = ErrorUnit::StartUp;
   std::array<std::int16_t, 3> retryCount{};  // per unit, never reset
+  std::array<bool, 3> installed{};
+  ErrorUnit lastInstalled = ErrorUnit::StartUp;
+  std::vector<ErrorUnit> operationUnits;  // the units of the operations running, outermost first
+  // The active unit where an error that no guarded step took began to unwind.
+  std::optional<ErrorUnit> unwoundFrom;
+  bool handling = false;  // the handler is running
+  // One line for standard error once the terminal is restored (a log that could not be written).
+  std::string diagnostic;
 };
 
 }  // namespace vigilor

@@ -55,10 +55,8 @@ class ShellPane {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<int>(timeoutSeconds * 1000));
     while (std::chrono::steady_clock::now() < deadline) {
-      const PaneScreen screen = pane_.Screen();
-      for (int row = 1; row <= PaneRows; ++row) {
-        const std::string text = screen.Text(row);
-        if (text.rfind(tag + ":", 0) == 0) return text.substr(tag.size() + 1);
+      for (const std::string& row : pane_.Rows()) {
+        if (row.rfind(tag + ":", 0) == 0) return row.substr(tag.size() + 1);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -348,7 +348,9 @@ TEST(NodeWaitTest, CodesForTheErrorHandler) {
     run.state.errors.FileCode = 5;
     EXPECT_EQ(down ? run.WaitDown(1, 0) : run.WaitUp(1, 0), 10);
     EXPECT_EQ(run.state.errors.LocationCode, down ? 1 : 9);
-    EXPECT_EQ(run.state.errors.FileCode, 4);
+    // The node-status file was the last one opened.
+    EXPECT_EQ(run.state.errors.FileCode, 7);
+    EXPECT_EQ(run.state.errors.NodeStatusFile, bbs.Package().Dir() + "/pcb/usernet.XXX");
     EXPECT_EQ(run.state.errors.activeUnit, ErrorUnit::Wait);
     EXPECT_EQ(TrimText(run.state.nodeConfig.NodeDir()), bbs.NodeDir(1));
   }

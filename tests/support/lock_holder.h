@@ -1,5 +1,6 @@
 // A second process that holds a lock on a file's sharing byte (offset 0x100000000), the way a
-// DOS emulator marks a deny mode, until it is released: real sharing conflicts for tests.
+// DOS emulator marks a deny mode, until it is released: real sharing conflicts for tests. The
+// pipes close on exec, so a program started later cannot keep the holder (and its lock) alive.
 #pragma once
 
 #include <fcntl.h>
@@ -20,12 +21,16 @@ class LockHolder {
              LockStyle style = LockStyle::OpenFileDescription) {
     int ready[2];
     int release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe failed");
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
-      close(ready[0]);
-      close(release[1]);
+      // Only its own pipe ends stay open: a holder forked later must not keep an earlier
+      // holder's release pipe open, or releasing the earlier one would wait forever.
+      for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != ready[1] && fd != release[0]) close(fd);
+      }
       const bool write = kind == LockKind::DenyRead;
       const int descriptor = open(path.c_str(), write ? O_RDWR : O_RDONLY);
       struct flock lock {};

@@ -216,6 +216,13 @@ class TmuxPane {
   PaneScreen Screen() { return ParseCapture(Tmux({"capture-pane", "-p", "-e", "-N"})); }
   // Row r (1-25) as text, trailing blanks cut.
   std::string Row(int row) { return Screen().Text(row); }
+  // All 25 rows as text (index 0 is row 1), trailing blanks cut.
+  std::vector<std::string> Rows() {
+    const PaneScreen screen = Screen();
+    std::vector<std::string> rows;
+    for (int row = 1; row <= PaneRows; ++row) rows.push_back(screen.Text(row));
+    return rows;
+  }
   // The wrap flag and the two mouse flags of the pane, as "1 0 0\n".
   std::string Flags() {
     return Tmux({"display-message", "-p", "#{wrap_flag} #{mouse_standard_flag} #{mouse_sgr_flag}"});

@@ -1,0 +1,288 @@
+// End to end: the built program meeting real faults. Sharing conflicts come from a second
+// process that holds the deny-read mark on a package file. The package directory is drive C
+// and the program runs there, with DOS names throughout, so the log lands in the root of the
+// current drive until the node record is read, and in the node's directory after.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/wait_e2e.h"
+#include "support/lock_holder.h"
+
+namespace vigilor::testing {
+namespace {
+
+// The fixture's BBS under DOS names: node 1 in C:\PCB\NODE1, the status file C:\PCB\USERNET.XXX.
+struct DosBbs : BbsFixture {
+  DosBbs() {
+    Package().WriteNodeConfig({"C:\\PCB\\NODE1"});
+    SetBbsConfig(100);
+  }
+  void SetBbsConfig(int lines) const {
+    Package().WriteFile("pcb/node1/pcboard.dat", BbsConfigText("C:\\PCB\\USERNET.XXX", lines));
+  }
+};
+
+std::vector<std::string> Environment(const BbsFixture& bbs) {
+  return {"TOLVANE=C:\\", "TOLVANE_DRIVES=C=" + bbs.Package().Dir()};
+}
+
+RunOptions PlainRun(const BbsFixture& bbs, const std::string& command) {
+  RunOptions options = VigilorRun({command}, Environment(bbs), bbs.Package().Dir());
+  options.timeoutSeconds = 60;
+  return options;
+}
+
+std::string ReadIfThere(const std::string& path) {
+  return std::filesystem::exists(path) ? ReadWholeFile(path) : "";
+}
+
+bool WaitUntil(const std::function<bool()>& done, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// The log's lines (each ending in CR LF), with each header's date line replaced by "DATE".
+std::vector<std::string> LogLines(const std::string& text) {
+  static const std::regex date(R"(\d\d-\d\d-\d\d \(\d\d:\d\d\) Tolvane v1\.0)");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = text.substr(start, end - start);
+    lines.push_back(std::regex_match(line, date) ? "DATE" : line);
+  }
+  EXPECT_EQ(start, text.size()) << "a log line without CR LF";
+  return lines;
+}
+
+std::vector<std::string> Header() {
+  return {std::string(63, '*'), "DATE"};
+}
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The log of one conflict that cleared on the third attempt, in a fresh unit.
+std::vector<std::string> ConflictLog(const std::string& file) {
+  return Concat({Header(),
+                 {"  Tried 0 Times.  Aborting."},
+                 Header(),
+                 {"  Permission denied opening file :", "  " + file, "  " + file, "",
+                  "  Tried 1 Times.  Aborting."}});
+}
+
+// The BBS files of node 1, which the program must leave as they were.
+struct BbsFiles {
+  explicit BbsFiles(const BbsFixture& bbs)
+      : bbs_(bbs),
+        config_(bbs.Package().ReadFile("pcb/node1/pcboard.dat")),
+        status_(bbs.Package().ReadFile("pcb/usernet.xxx")) {}
+  void ExpectUnchanged() const {
+    EXPECT_EQ(bbs_.Package().ReadFile("pcb/node1/pcboard.dat"), config_);
+    EXPECT_EQ(bbs_.Package().ReadFile("pcb/usernet.xxx"), status_);
+  }
+
+ private:
+  const BbsFixture& bbs_;
+  std::string config_;
+  std::string status_;
+};
+
+TEST(ErrorHandlerTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  DosBbs bbs;
+  const BbsFiles files(bbs);
+  const std::string dir = bbs.Package().Dir();
+  LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
+  const std::string exitFile = bbs.Package().Path("exit-code");
+  const std::string sttyFile = bbs.Package().Path("stty");
+  TmuxPane pane("cd " + dir + " && env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " +
+                VIGILOR_BINARY + " /WaitUp:1:0; echo $? > " + exitFile +
+                "; stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(echo|icanon|isig|ixon)' | "
+                "tr '\\n' ' ' > " +
+                sttyFile + "; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("ReTry #1 in 5 Seconds", 10));
+  const std::vector<std::string> rows = pane.Rows();
+  const std::string file = "C:\\Tolvane.cfg";
+  EXPECT_NE(rows[12].find(" Error !"), std::string::npos) << rows[12];
+  EXPECT_EQ(rows[13].substr(0, 14), std::string(10, ' ') + "\u2502 ");
+  EXPECT_NE(rows[13].find("\u2502   Permission denied opening file :"), std::string::npos)
+      << rows[13];
+  EXPECT_NE(rows[14].find("\u2502   " + file), std::string::npos) << rows[14];
+  EXPECT_NE(rows[16].find("\u2502   Error Code 0:1 "), std::string::npos) << rows[16];
+  EXPECT_NE(rows[18].find("\u2502   ReTry #1 in 5 Seconds "), std::string::npos) << rows[18];
+
+  ASSERT_TRUE(pane.WaitForText("ReTry #2 in 5 Seconds", 8));
+  lock.Release();
+  ASSERT_TRUE(WaitUntil([&] { return !ReadIfThere(sttyFile).empty(); }, 15));
+  // Carried on from the open and ended as the wait would have.
+  EXPECT_EQ(ReadIfThere(exitFile), "10\n");
+  EXPECT_TRUE(pane.WaitForText("Max time limit reached.  Aborting wait.", 2));
+  EXPECT_EQ(ReadIfThere(sttyFile), "ixon isig icanon echo ");
+  EXPECT_EQ(LogLines(bbs.Package().ReadFile("TOLVANE.ERR")), ConflictLog(file));
+  files.ExpectUnchanged();
+}
+
+TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptied) {
+  DosBbs bbs;
+  const BbsFiles files(bbs);
+  const std::string log = bbs.Package().Path("TOLVANE.ERR");
+  auto logHas = [&](const std::string& text) {
+    return ReadIfThere(log).find(text) != std::string::npos;
+  };
+  auto configLock =
+      std::make_unique<LockHolder>(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
+  RunningBinary run(PlainRun(bbs, "/WaitDown:1:60"));
+  ASSERT_TRUE(WaitUntil([&] { return logHas("Tried 1 Times"); }, 10));
+  // The other program moves on from Tolvane.cfg to Tolvane.opt before the next attempt.
+  auto optionsLock =
+      std::make_unique<LockHolder>(bbs.Package().Path("Tolvane.opt"), LockKind::DenyRead);
+  configLock.reset();
+  ASSERT_TRUE(WaitUntil([&] { return logHas("Tried 2 Times"); }, 8));
+  std::filesystem::resize_file(bbs.Package().Path("Tolvane.cfg"), 0);
+  optionsLock.reset();
+
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 10);
+  EXPECT_EQ(result.err, "");
+  // Ended by the wait's configuration-missing window (closed again after its key prompt), not
+  // by the start-up check's report, nor by a wait.
+  EXPECT_EQ(result.out.find("Not been configured"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("Waiting"), std::string::npos) << result.out;
+  // The second conflict counts on in the configuration unit: no header, no file lines.
+  EXPECT_EQ(LogLines(ReadIfThere(log)),
+            Concat({ConflictLog("C:\\Tolvane.cfg"), {"  Tried 2 Times.  Aborting."}}));
+  files.ExpectUnchanged();
+}
+
+TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
+  DosBbs bbs;
+  bbs.SetBbsConfig(60);
+  const BbsFiles files(bbs);
+  const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
+  EXPECT_EQ(result.exitCode, 62);
+  EXPECT_EQ(result.err, "");
+  // The box on a cleared screen: rows 10 to 17 are the whole final screen.
+  const auto repeat = [](const std::string& glyph, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += glyph;
+    return text;
+  };
+  const std::string margin(9, ' ');
+  const std::string side = "\u2502";
+  auto inside = [&](const std::string& text) {
+    return margin + side + " " + text + std::string(57 - text.size(), ' ') + side;
+  };
+  EXPECT_EQ(
+      LinesOf(result.out),
+      (std::vector<std::string>{
+          margin + "\u250C" + repeat("\u2500", 24) + " Error! " + repeat("\u2500", 26) + "\u2510",
+          inside(""), inside("Misc Error =  62"), inside(""), inside(""), inside("Error Code 0:1"),
+          inside(""), margin + "\u2514" + repeat("\u2500", 58) + "\u2518"}))
+      << result.out;
+  EXPECT_EQ(LogLines(bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR")),
+            Concat({Header(), {"Misc Error =  62", "  Error Code 0:1"}}));
+  EXPECT_FALSE(bbs.Package().Exists("TOLVANE.ERR"));
+  files.ExpectUnchanged();
+}
+
+TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
+  DosBbs bbs;
+  bbs.SetBbsConfig(60);
+  std::filesystem::create_symlink("/dev/full", bbs.NodeDir(1) + "/TOLVANE.ERR");
+  const BbsFiles files(bbs);
+  const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
+  EXPECT_EQ(result.exitCode, 62);
+  EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "vigilor: the error log " + bbs.NodeDir(1) +
+                            "/TOLVANE.ERR could not be written: run-time error 75 (path/file "
+                            "access error)\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(bbs.NodeDir(1) + "/TOLVANE.ERR"));
+  files.ExpectUnchanged();
+}
+
+// In a terminal: the box stays on the screen, and the line about the log follows it once the
+// terminal is back in its own modes.
+TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  DosBbs bbs;
+  bbs.SetBbsConfig(60);
+  std::filesystem::create_symlink("/dev/full", bbs.NodeDir(1) + "/TOLVANE.ERR");
+  const BbsFiles files(bbs);
+  const std::string dir = bbs.Package().Dir();
+  const std::string sttyFile = bbs.Package().Path("stty");
+  TmuxPane pane("cd " + dir + " && env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " +
+                VIGILOR_BINARY + " /WaitDown:1:60; echo EXIT=$?; stty -a | tr ' ;' '\\n\\n' | " +
+                "grep -xE -- '-?(echo|icanon|isig|ixon)' | tr '\\n' ' ' > " + sttyFile +
+                "; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("EXIT=62", 15));
+  // The line (wrapped by the terminal) and the shell's output follow the box, which the
+  // shell's output may have scrolled up.
+  const std::vector<std::string> rows = pane.Rows();
+  auto rowWith = [&](const std::string& text) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      if (rows[row].find(text) != std::string::npos) return static_cast<int>(row);
+    }
+    return -1;
+  };
+  const int text = rowWith("Misc Error =  62");
+  const int line = rowWith("vigilor: the error log " + bbs.NodeDir(1).substr(0, 20));
+  ASSERT_GE(text, 2);
+  EXPECT_NE(rows[text - 2].find("\u250C"), std::string::npos) << rows[text - 2];
+  EXPECT_GT(line, text + 4);
+  EXPECT_LT(line, rowWith("EXIT=62"));
+  ASSERT_TRUE(WaitUntil([&] { return !ReadIfThere(sttyFile).empty(); }, 5));
+  EXPECT_EQ(ReadIfThere(sttyFile), "ixon isig icanon echo ");
+  files.ExpectUnchanged();
+}
+
+// Out of file handles while a conflict is retried: the retried open meets EMFILE.
+TEST(ErrorHandlerEndToEndTest, TooManyFilesInTheConfigurationUnit) {
+  DosBbs bbs;
+  const BbsFiles files(bbs);
+  const std::string log = bbs.Package().Path("TOLVANE.ERR");
+  LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
+  RunningBinary run(PlainRun(bbs, "/WaitDown:1:60"));
+  ASSERT_TRUE(WaitUntil([&] { return ReadIfThere(log).find("Tried 0") != std::string::npos; }, 10));
+  // No descriptor left below the limit: the lowest free one is the limit.
+  std::set<int> open;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(run.Pid()) + "/fd")) {
+    open.insert(std::stoi(entry.path().filename().string()));
+  }
+  int lowestFree = 0;
+  while (open.count(lowestFree) != 0) ++lowestFree;
+  struct rlimit limit {};
+  ASSERT_EQ(prlimit(run.Pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+  limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(prlimit(run.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+  lock.Release();
+
+  const RunResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 67);
+  EXPECT_NE(result.out.find("\u2502 Too many files "), std::string::npos) << result.out;
+  EXPECT_EQ(LogLines(ReadIfThere(log)), Concat({Header(),
+                                                {"  Tried 0 Times.  Aborting."},
+                                                Header(),
+                                                {"Too many files", "  Error Code 0:1"}}));
+  files.ExpectUnchanged();
+}
+
+}  // namespace
+}  // namespace vigilor::testing
