@@ -202,6 +202,24 @@ TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
   files.ExpectUnchanged();
 }
 
+// A file that the existence test lets through but whose read fails: /proc/self/mem opens for
+// reading as a regular file, and reading its first byte (an address never mapped) fails with
+// EIO, as a bad sector would.
+TEST(ErrorHandlerEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErrorBox) {
+  DosBbs bbs;
+  const std::string status = bbs.Package().ReadFile("pcb/usernet.xxx");
+  std::filesystem::remove(bbs.NodeDir(1) + "/pcboard.dat");
+  std::filesystem::create_symlink("/proc/self/mem", bbs.NodeDir(1) + "/pcboard.dat");
+  const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
+  EXPECT_EQ(result.exitCode, 57) << result.out << result.err;
+  EXPECT_NE(result.out.find("Device i/o error"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("Error Code 0:1"), std::string::npos) << result.out;
+  EXPECT_EQ(LogLines(bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR")),
+            Concat({Header(), {"Device i/o error", "  Error Code 0:1"}}));
+  EXPECT_EQ(std::filesystem::read_symlink(bbs.NodeDir(1) + "/pcboard.dat"), "/proc/self/mem");
+  EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), status);
+}
+
 TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
