@@ -87,8 +87,9 @@ std::string PaneCommand(const ScreenCase& screenCase, const BbsFixture& bbs,
                           << "break vigilor::PrepareNodeWait\n"
                           << "commands\n  shell : > " << dir << "/Tolvane.cfg\n  continue\nend\n"
                           << "run\nquit $_exitcode\n";
-    program = "gdb -q -nx -batch -ex \"set inferior-tty $(tty)\" -x " + script + " --args " +
-              program + " > " + dir + "/gdb.log 2>&1 < /dev/null";
+    // LeakSanitizer, in a sanitizer build, cannot run under a debugger.
+    program = "ASAN_OPTIONS=detect_leaks=0 gdb -q -nx -batch -ex \"set inferior-tty $(tty)\" -x " +
+              script + " --args " + program + " > " + dir + "/gdb.log 2>&1 < /dev/null";
   }
   return "cd " + dir + " && " + environment + program + "; echo $? > " + exitFile + "; sleep 600";
 }

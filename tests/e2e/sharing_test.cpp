@@ -8,6 +8,7 @@
 
 #include "support/package_fixture.h"
 #include "support/run_binary.h"
+#include "support/sanitizers.h"
 
 namespace vigilor::testing {
 namespace {
@@ -46,6 +47,7 @@ TEST_F(SharingTest, NoLockSupportEndsWithTheMessageUnlessWaived) {
 // Five descriptors: the standard three, the options file and the text file. The test's first
 // open fails with EMFILE, which is error 67, not a missing feature.
 TEST_F(SharingTest, TooFewFreeDescriptorsIsTooManyFilesNotNoSharing) {
+  if (BuiltWithSanitizers) GTEST_SKIP() << NoFreeDescriptorsUnderSanitizers;
   RunOptions options;
   options.program = "/bin/sh";
   options.arguments = {"-c", "ulimit -n 5 && exec \"$0\" /WaitDown:1:10", VIGILOR_BINARY};

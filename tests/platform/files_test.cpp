@@ -11,6 +11,7 @@
 #include "platform/run_time_error.h"
 #include "support/error_of.h"
 #include "support/lock_holder.h"
+#include "support/sanitizers.h"
 #include "support/temp_tree.h"
 
 namespace vigilor {
@@ -299,6 +300,7 @@ TEST_F(FilesTest, ShareInstalledOnTheTemporaryFileSystem) {
 // With one descriptor left the test's second open fails with EMFILE: error 67. The child
 // fills its own descriptor table, so the test process keeps its own.
 TEST_F(FilesTest, ShareInstalledWithoutFreeDescriptorsIsTooManyFiles) {
+  if (testing::BuiltWithSanitizers) GTEST_SKIP() << testing::NoFreeDescriptorsUnderSanitizers;
   const std::string name = tree.Write("Tolvane.dat", "x");
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -151,7 +151,8 @@ TEST(FileExists, UsesTheNameUpToANulAndADosNameAtMost79Characters) {
 // long as the host allows.
 TEST(FileExists, AHostPathIsTestedWhole) {
   const testing::TempTree tree;
-  const std::string directory = tree.MakeDirectory(std::string(150 - tree.Root().string().size(), 'd'));
+  const std::string directory =
+      tree.MakeDirectory(std::string(150 - tree.Root().string().size(), 'd'));
   ASSERT_EQ(directory.size(), 151u);
   tree.Write(directory.substr(tree.Root().string().size() + 1) + "/Tolvane.dat", "x");
   EXPECT_TRUE(FileExists(directory + "/Tolvane.dat", Environment({})));
