@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/bbs_fixture.h"
+#include "support/lock_holder.h"
 #include "support/pinned_screen.h"
 #include "support/tmux_pane.h"
 
@@ -36,6 +38,11 @@ struct ScreenCase {
   std::string name;
   std::function<void(BbsFixture&)> arrange{};
   std::string arguments{};
+  // Further environment of the program, as NAME=value words.
+  std::string environment{};
+  // A package file that a second process holds with the deny-read mark until the first moment
+  // has been compared (before its keys are typed).
+  std::string lockedFile{};
   std::vector<Moment> moments{};
   int exitCode = 0;
   // Empties Tolvane.cfg under a debugger once the start-up check has passed, the only way the
@@ -78,7 +85,8 @@ std::string Joined(const std::vector<std::string>& rows) {
 std::string PaneCommand(const ScreenCase& screenCase, const BbsFixture& bbs,
                         const std::string& exitFile) {
   const std::string dir = bbs.Package().Dir();
-  const std::string environment = "env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " ";
+  const std::string environment =
+      "env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " + screenCase.environment + " ";
   std::string program = std::string(VIGILOR_BINARY) + " " + screenCase.arguments;
   if (screenCase.emptyConfigAtWait) {
     // The debugger's own output goes to a file; the program keeps the pane's terminal.
@@ -114,6 +122,9 @@ TEST_P(ScreensTmuxTest, ShowsThePinnedScreens) {
   BbsFixture bbs;
   UseDosNodeNames(bbs);
   if (screenCase.arrange) screenCase.arrange(bbs);
+  std::optional<LockHolder> lock;
+  if (!screenCase.lockedFile.empty())
+    lock.emplace(bbs.Package().Path(screenCase.lockedFile), LockKind::DenyRead);
   const std::string exitFile = bbs.Package().Path("exit-code");
   TmuxPane pane(PaneCommand(screenCase, bbs, exitFile));
 
@@ -130,6 +141,7 @@ TEST_P(ScreensTmuxTest, ShowsThePinnedScreens) {
           << Joined(ScreenTextRows(pane.Screen()));
       ExpectScreen(*screen, moment.screen);
     }
+    if (lock) lock->Release();
     if (!moment.keys.empty()) pane.SendKeys(moment.keys);
   }
   if (exitCode < 0) exitCode = WaitForExitCode(exitFile, 20);
@@ -196,6 +208,32 @@ const ScreenCase kScreenCases[] = {
      .moments = {{.screen = "config-missing", .row = 25, .column = 1, .text = " 1 ", .keys = "q"}},
      .exitCode = 10,
      .emptyConfigAtWait = true},
+    {.name = "NoFileSharing",
+     .arguments = "/WaitDown:3:5",
+     .environment = "VIGILOR_TEST_NO_LOCKS=1",
+     .moments = {{.screen = "startup-no-file-sharing", .afterExit = true}},
+     .exitCode = 5},
+    // A key cuts the pauses short: the error box's, and the conflict window's once the lock is
+    // gone; that key then ends the wait.
+    {.name = "ErrorBox",
+     .arrange =
+         [](BbsFixture& bbs) {
+           bbs.Package().WriteFile("pcb/node3/pcboard.dat",
+                                   BbsConfigText("C:\\pcb\\usernet.xxx", 60));
+         },
+     .arguments = "/WaitDown:3:5",
+     .moments =
+         {{.screen = "error-box", .row = 15, .column = 12, .text = "Error Code 0:1", .keys = "q"}},
+     .exitCode = 62},
+    {.name = "SharingConflictWindow",
+     .arguments = "/WaitDown:3:5",
+     .lockedFile = "Tolvane.cfg",
+     .moments = {{.screen = "sharing-conflict",
+                  .row = 19,
+                  .column = 13,
+                  .text = "  ReTry #1 in 5 Seconds",
+                  .keys = "q"}},
+     .exitCode = 15},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreensTmuxTest, ::testing::ValuesIn(kScreenCases),

@@ -32,6 +32,7 @@ inline constexpr AttributeLetter AttributeLetters[] = {
     {0x08, 's'},  // dark grey on black: the drop shadow
     {0x70, 'g'},  // black on light grey: window text
     {0x74, 'r'},  // red on light grey: window frame
+    {0x7F, 'W'},  // white on light grey: window title
     {0x71, 'b'},  // blue on light grey
     {0x1F, 'B'},  // white on blue
     {0x1E, 'Y'},  // yellow on blue
