@@ -91,7 +91,7 @@ class FuzzProgram : public testing::FakeProgram {
  public:
   explicit FuzzProgram(std::vector<std::string> environment,
                        std::vector<std::string> arguments = {})
-      : FakeProgram(std::move(environment), std::move(arguments)) {
+      : testing::FakeProgram(std::move(environment), std::move(arguments)) {
     state.mouse.ResetMouse();
     state.windows.InitWindows();
   }
