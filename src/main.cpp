@@ -1,25 +1,17 @@
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "control/main_sequence.h"
-#include "platform/posix/posix_host.h"
+#include "platform/host_main.h"
 #include "platform/run_time_error.h"
 
 int main(int argc, char** argv) {
   using namespace vigilor;
-  RunOutcome outcome;
-  {
-    PosixHost host;
-    RunTimeServices services(host, Environment::FromProcess(),
-                             std::vector<std::string>(argv + 1, argv + argc));
-    host.AttachScreen(services.screen);
+  return RunOnHost(argc, argv, [](RunTimeServices& services) {
     ProgramState state(services);
-    outcome = RunProgram(state);
-    host.Finish();
-  }
-  if (outcome.unhandledError) {
-    std::fprintf(stderr, "vigilor: %s\n", RunTimeError(*outcome.unhandledError).what());
-  }
-  return outcome.exitCode;
+    const RunOutcome outcome = RunProgram(state);
+    ProgramEnd end{outcome.exitCode, {}};
+    if (outcome.unhandledError) {
+      end.lateMessage =
+          std::string("vigilor: ") + RunTimeError(*outcome.unhandledError).what() + "\n";
+    }
+    return end;
+  });
 }

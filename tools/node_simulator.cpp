@@ -1,14 +1,12 @@
 // A stand-in for running BBS nodes: creates a node-status file and changes a node's active bit
 // and status letter in place, one step after another, so that a running Vigilor that has the
 // file open sees each change. It writes only the file it is given.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -136,12 +134,11 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
   return steps;
 }
 
+// Read and written through the C++ library, which opens files with no sharing restriction on
+// every host, as a BBS node does; each change is flushed at once.
 class StatusFile {
  public:
   explicit StatusFile(const std::string& path) : path_(path) {}
-  ~StatusFile() {
-    if (fd_ >= 0) close(fd_);
-  }
   StatusFile(const StatusFile&) = delete;
   StatusFile& operator=(const StatusFile&) = delete;
 
@@ -153,13 +150,13 @@ class StatusFile {
     PutWord(image, 0, 1);
     PutWord(image, 2, nodes);
     PutWord(image, 4, recordSize);
-    Reopen(O_RDWR | O_CREAT | O_TRUNC);
+    Reopen(std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
     WriteAt(0, image);
   }
 
   // Sets the node's bit and letter with one write each, in place.
   void SetNode(long node, bool active, std::uint8_t letter) {
-    if (fd_ < 0) Reopen(O_RDWR);
+    if (!file_.is_open()) Reopen(std::ios::in | std::ios::out | std::ios::binary);
     const std::string header = ReadAt(0, NodeStatusHeaderLength);
     const auto layout = vigilor::DecodeNodeStatusHeader(header);
     if (node > layout.nodeCount) {
@@ -182,34 +179,40 @@ class StatusFile {
     image[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
   }
 
-  void Reopen(int flags) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = open(path_.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd_ < 0) Fail("cannot open");
+  void Reopen(std::ios::openmode mode) {
+    if (file_.is_open()) file_.close();
+    errno = 0;
+    file_.open(path_, mode);
+    if (!file_.is_open()) Fail("cannot open");
   }
 
-  std::string ReadAt(off_t offset, std::size_t length) {
+  std::string ReadAt(std::streamoff offset, std::size_t length) {
     std::string bytes(length, '\0');
-    const ssize_t count = pread(fd_, bytes.data(), length, offset);
-    if (count < 0) Fail("cannot read");
-    if (static_cast<std::size_t>(count) < length) {
+    file_.clear();
+    file_.seekg(offset);
+    file_.read(bytes.data(), static_cast<std::streamsize>(length));
+    if (file_.bad()) Fail("cannot read");
+    if (static_cast<std::size_t>(file_.gcount()) < length) {
       throw FileError(path_ + " is too short to be a node-status file");
     }
     return bytes;
   }
 
-  void WriteAt(off_t offset, const std::string& bytes) {
-    if (pwrite(fd_, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) {
-      Fail("cannot write");
-    }
+  void WriteAt(std::streamoff offset, const std::string& bytes) {
+    file_.clear();
+    file_.seekp(offset);
+    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file_.flush();
+    if (!file_) Fail("cannot write");
   }
 
   [[noreturn]] void Fail(const char* what) {
-    throw FileError(std::string(what) + " " + path_ + ": " + std::strerror(errno));
+    const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    throw FileError(std::string(what) + " " + path_ + reason);
   }
 
   std::string path_;
-  int fd_ = -1;
+  std::fstream file_;
 };
 
 void RunSteps(StatusFile& file, const std::vector<Step>& steps) {

@@ -47,7 +47,7 @@ void ReadTolvaneVariable(ProgramState& state) {
 bool SearchPathVariable(ProgramState& state) {
   const Environment& environment = state.services.environment;
   std::array<std::string, PathEntryCount> entries;
-  SplitFields(environment.EnvironmentValue("PATH"), ":", entries);
+  SplitFields(environment.EnvironmentValue("PATH"), std::string(1, PathListSeparator()), entries);
   for (const std::string& entry : entries) {
     const std::string trimmed = TrimText(entry);
     if (trimmed.empty()) continue;

@@ -23,6 +23,12 @@ class Environment {
   std::vector<std::string> entries_;
 };
 
+// The words of the command tail as this host gives them: POSIX the arguments, Windows the
+// whole tail of its command line as one word (DOS does not split it).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+// What separates the entries of PATH on this host.
+char PathListSeparator();
+
 // The arguments joined by single blanks, leading blanks skipped, a-z turned into A-Z.
 std::string CommandTail(const std::vector<std::string>& arguments);
 

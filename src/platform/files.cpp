@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/dos_path.h"
-#include "platform/posix/host_file.h"
+#include "platform/host_file.h"
 #include "platform/run_time_error.h"
 
 namespace vigilor {
@@ -43,19 +43,19 @@ ChannelMode ModeOf(std::uint16_t modeWord) {
 
 // The program writes only through output and append channels, so every other mode is opened
 // for reading on the host, whatever access the mode word names.
-posix::HostOpenMode HostModeOf(ChannelMode mode) {
+HostOpenMode HostModeOf(ChannelMode mode) {
   switch (mode) {
     case ChannelMode::Input:
-      return posix::HostOpenMode::ReadExisting;
+      return HostOpenMode::ReadExisting;
     case ChannelMode::Output:
-      return posix::HostOpenMode::WriteTruncating;
+      return HostOpenMode::WriteTruncating;
     case ChannelMode::Append:
-      return posix::HostOpenMode::Appending;
+      return HostOpenMode::Appending;
     case ChannelMode::Random:
     case ChannelMode::Binary:
       break;
   }
-  return posix::HostOpenMode::ReadCreating;
+  return HostOpenMode::ReadCreating;
 }
 
 std::int32_t ClampToInt32(std::int64_t value) {
@@ -70,10 +70,10 @@ void CheckPosition(std::int64_t position) {
 }  // namespace
 
 struct OpenChannel {
-  OpenChannel(posix::HostFile openFile, ChannelMode openMode, int length)
+  OpenChannel(HostFile openFile, ChannelMode openMode, int length)
       : file(std::move(openFile)), mode(openMode), recordLength(length) {}
 
-  posix::HostFile file;
+  HostFile file;
   ChannelMode mode;
   int recordLength;
   std::int64_t nextByte = 0;    // binary and input: offset of the next byte read
@@ -119,12 +119,13 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
   const HostPath path = ToHostPath(name, environment_);
   if (path.outcome == PathOutcome::UnmappedDrive) throw RunTimeError(ErrorNumbers::PathNotFound);
 
-  posix::HostOpenMode hostMode = HostModeOf(mode);
-  if (missing == MissingFile::Refuse && hostMode == posix::HostOpenMode::ReadCreating) {
-    hostMode = posix::HostOpenMode::ReadExisting;
+  HostOpenMode hostMode = HostModeOf(mode);
+  const auto sharing = static_cast<HostSharing>((modeWord >> 12) & 0x0F);
+  if (missing == MissingFile::Refuse && hostMode == HostOpenMode::ReadCreating) {
+    hostMode = HostOpenMode::ReadExisting;
   }
   channels_[channel] =
-      std::make_unique<OpenChannel>(posix::HostFile(path.path, hostMode), mode,
+      std::make_unique<OpenChannel>(HostFile(path.path, hostMode, sharing), mode,
                                     recordLength == 0 ? DefaultRecordLength : recordLength);
 }
 
@@ -244,7 +245,7 @@ bool CanOpenForReading(std::string_view name, const Environment& environment) {
   try {
     if (name.empty()) return false;
     const HostPath path = ToHostPath(name, environment);
-    return path.outcome == PathOutcome::Mapped && posix::HostCanOpenForReading(path.path);
+    return path.outcome == PathOutcome::Mapped && HostCanOpenForReading(path.path);
   } catch (const std::exception&) {
     return false;
   }
@@ -253,7 +254,7 @@ bool CanOpenForReading(std::string_view name, const Environment& environment) {
 bool ShareInstalled(std::string_view name, const Environment& environment) {
   try {
     const HostPath path = ToHostPath(name, environment);
-    return path.outcome == PathOutcome::Mapped && posix::HostShareInstalled(path.path);
+    return path.outcome == PathOutcome::Mapped && HostShareInstalled(path.path);
   } catch (const std::exception&) {
     return false;
   }

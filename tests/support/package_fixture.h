@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 #include "config/config_records.h"
 #include "config/package_text_layout.h"
 
@@ -66,13 +68,7 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 
 class PackageFixture {
  public:
-  PackageFixture() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vigilor-package-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
+  PackageFixture() : root_(MakeScratchDirectory()) {}
   ~PackageFixture() {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);

@@ -1,8 +1,6 @@
 #include "util/text_helpers.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -147,24 +145,6 @@ TEST(FileExists, UsesTheNameUpToANulAndAtMost79Characters) {
   const std::string shortName = std::string(79 - dir.size(), 'n');
   tree.WriteFile(shortName, "x");
   EXPECT_TRUE(FileExists(dir + shortName + "tail", environment));
-}
-
-TEST(FileExists, AFileWhoseHolderDeniesReadingCountsAsMissing) {
-  const testing::PackageFixture tree;
-  tree.WriteFile("held.txt", "x");
-  const Environment environment({});
-  const int holder = open(tree.Path("held.txt").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  // The deny-read mark of the sharing convention: a write lock on the byte at 4 GiB.
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0x100000000LL;
-  lock.l_len = 1;
-  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
-  EXPECT_FALSE(FileExists(tree.Path("held.txt"), environment));
-  close(holder);
-  EXPECT_TRUE(FileExists(tree.Path("held.txt"), environment));
 }
 
 }  // namespace

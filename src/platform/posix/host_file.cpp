@@ -1,4 +1,4 @@
-#include "platform/posix/host_file.h"
+#include "platform/host_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,9 @@
 #include "platform/posix/system_calls.h"
 #include "platform/run_time_error.h"
 
-namespace vigilor::posix {
+namespace vigilor {
+
+using posix::RetryAfterSignal;
 
 namespace {
 
@@ -20,12 +22,7 @@ constexpr off_t SharingByte = 0x100000000LL;
 // A byte that no sharing convention uses, for the test that locks work at all.
 constexpr off_t ProbeByte = 0x7FFFFFFF00000000LL;
 
-struct ErrnoMapping {
-  int error;
-  int errorNumber;
-};
-
-constexpr std::array<ErrnoMapping, 20> ErrnoMappings{{
+constexpr std::array<HostErrorMapping, 20> ErrnoMappings{{
     {ENOENT, ErrorNumbers::PathNotFound},
     {ENOTDIR, ErrorNumbers::PathNotFound},
     {ELOOP, ErrorNumbers::PathNotFound},
@@ -48,15 +45,8 @@ constexpr std::array<ErrnoMapping, 20> ErrnoMappings{{
     {ENODEV, ErrorNumbers::DeviceUnavailable},
 }};
 
-int ErrorNumberFor(int error, int otherwise) {
-  for (const ErrnoMapping& mapping : ErrnoMappings) {
-    if (mapping.error == error) return mapping.errorNumber;
-  }
-  return otherwise;
-}
-
 [[noreturn]] void RaiseForErrno(int error, int otherwise) {
-  throw RunTimeError(ErrorNumberFor(error, otherwise));
+  throw RunTimeError(MapHostError(ErrnoMappings, error, otherwise));
 }
 
 int OpenDescriptor(const std::string& path, int flags) {
@@ -116,7 +106,8 @@ int MissingFileError(const std::string& path) {
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   struct stat info {};
-  if (RetryAfterSignal([&] { return ::stat(directory.c_str(), &info); }) == 0 && S_ISDIR(info.st_mode)) {
+  if (RetryAfterSignal([&] { return ::stat(directory.c_str(), &info); }) == 0 &&
+      S_ISDIR(info.st_mode)) {
     return ErrorNumbers::FileNotFound;
   }
   return ErrorNumbers::PathNotFound;
@@ -131,7 +122,9 @@ bool IsRegularFile(int descriptor) {
 
 }  // namespace
 
-HostFile::HostFile(const std::string& path, HostOpenMode mode) {
+// The sharing mode is not asked for: a deny-none open announces nothing, and the program opens
+// every file deny-none.
+HostFile::HostFile(const std::string& path, HostOpenMode mode, HostSharing) {
   const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
   // Not blocking on open keeps a FIFO or a leased file from stalling the program.
   int flags = (writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
@@ -169,67 +162,51 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode) {
   descriptor_ = guard.Release();
 }
 
-HostFile::~HostFile() {
-  CloseDescriptor(descriptor_);
+void HostFile::CloseQuietly() noexcept {
+  CloseDescriptor(static_cast<int>(std::exchange(descriptor_, -1)));
 }
 
-HostFile::HostFile(HostFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), written_(other.written_) {}
-
-HostFile& HostFile::operator=(HostFile&& other) noexcept {
-  if (this != &other) {
-    CloseDescriptor(descriptor_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
-    written_ = other.written_;
-  }
-  return *this;
-}
-
-std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
-  std::string data(length, '\0');
-  std::size_t got = 0;
-  while (got < length) {
-    const ssize_t count = RetryAfterSignal(
-        [&] { return ::pread(descriptor_, data.data() + got, length - got, offset + got); });
-    if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
-    if (count == 0) break;
-    got += static_cast<std::size_t>(count);
-  }
-  data.resize(got);
-  return data;
+std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t length) {
+  const ssize_t count = RetryAfterSignal(
+      [&] { return ::pread(static_cast<int>(descriptor_), into, length, offset); });
+  if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  return static_cast<std::size_t>(count);
 }
 
 void HostFile::Write(std::string_view data) {
   written_ = true;
   while (!data.empty()) {
-    const ssize_t count = RetryAfterSignal([&] { return ::write(descriptor_, data.data(), data.size()); });
+    const ssize_t count = RetryAfterSignal(
+        [&] { return ::write(static_cast<int>(descriptor_), data.data(), data.size()); });
     if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
     data.remove_prefix(static_cast<std::size_t>(count));
   }
 }
 
 void HostFile::SeekTo(std::int64_t offset) {
-  if (RetryAfterSignal([&] { return ::lseek(descriptor_, offset, SEEK_SET); }) == -1) {
+  if (RetryAfterSignal([&] { return ::lseek(static_cast<int>(descriptor_), offset, SEEK_SET); }) ==
+      -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
 }
 
 std::int64_t HostFile::Offset() {
-  const off_t offset = RetryAfterSignal([&] { return ::lseek(descriptor_, 0, SEEK_CUR); });
+  const off_t offset =
+      RetryAfterSignal([&] { return ::lseek(static_cast<int>(descriptor_), 0, SEEK_CUR); });
   if (offset == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   return offset;
 }
 
 std::int64_t HostFile::Size() {
   struct stat info {};
-  if (RetryAfterSignal([&] { return ::fstat(descriptor_, &info); }) == -1) {
+  if (RetryAfterSignal([&] { return ::fstat(static_cast<int>(descriptor_), &info); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
   return info.st_size;
 }
 
 void HostFile::Close() {
-  const int descriptor = std::exchange(descriptor_, -1);
+  const auto descriptor = static_cast<int>(std::exchange(descriptor_, -1));
   if (descriptor < 0) return;
   // A network file system may report a failed write only here.
   if (::close(descriptor) == -1 && written_ && errno != EINTR) {
@@ -252,13 +229,15 @@ bool HostShareInstalled(const std::string& path) {
   DescriptorGuard observer(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (holder.Get() == -1 || observer.Get() == -1) return false;
   struct flock lock = OneByte(F_RDLCK, ProbeByte);
-  if (RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1) return false;
+  if (RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &lock); }) == -1)
+    return false;
   struct flock seen = OneByte(F_WRLCK, ProbeByte);
-  const bool visible = RetryAfterSignal([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
-                       seen.l_type == F_RDLCK;
+  const bool visible =
+      RetryAfterSignal([&] { return ::fcntl(observer.Get(), F_OFD_GETLK, &seen); }) == 0 &&
+      seen.l_type == F_RDLCK;
   struct flock release = OneByte(F_UNLCK, ProbeByte);
   RetryAfterSignal([&] { return ::fcntl(holder.Get(), F_OFD_SETLK, &release); });
   return visible;
 }
 
-}  // namespace vigilor::posix
+}  // namespace vigilor

@@ -1,4 +1,4 @@
-#include "platform/posix/posix_host.h"
+#include "platform/console_host.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -52,7 +52,7 @@ timespec DurationSpec(double seconds) {
 
 }  // namespace
 
-struct PosixHost::State {
+struct ConsoleHost::State {
   bool terminal = false;
   bool keyboard = false;
   bool finished = false;
@@ -62,7 +62,7 @@ struct PosixHost::State {
   std::unique_ptr<posix::PcSpeaker> speaker;
 };
 
-PosixHost::PosixHost() : state_(std::make_unique<State>()) {
+ConsoleHost::ConsoleHost() : state_(std::make_unique<State>()) {
   posix::InstallSignalHandlers();
   state_->terminal = StdoutIsTerminal();
   state_->keyboard = posix::EnterRawInput();
@@ -79,15 +79,15 @@ PosixHost::PosixHost() : state_(std::make_unique<State>()) {
   }
 }
 
-PosixHost::~PosixHost() {
+ConsoleHost::~ConsoleHost() {
   Finish();
 }
 
-void PosixHost::AttachScreen(const ScreenBuffer& screen) {
+void ConsoleHost::AttachScreen(const ScreenBuffer& screen) {
   state_->screen = &screen;
 }
 
-void PosixHost::Finish() {
+void ConsoleHost::Finish() {
   if (state_->finished) return;
   state_->finished = true;
   if (state_->terminal) {
@@ -100,11 +100,11 @@ void PosixHost::Finish() {
   posix::RestoreTerminal();
 }
 
-double PosixHost::MonotonicSeconds() {
+double ConsoleHost::MonotonicSeconds() {
   return posix::MonotonicNow();
 }
 
-LocalTime PosixHost::LocalNow() {
+LocalTime ConsoleHost::LocalNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
@@ -118,7 +118,7 @@ LocalTime PosixHost::LocalNow() {
                    static_cast<int>(now.tv_nsec / 10000000)};
 }
 
-bool PosixHost::WaitForInput(double untilSeconds) {
+bool ConsoleHost::WaitForInput(double untilSeconds) {
   while (true) {
     ShowScreen();
     const double remaining = untilSeconds - MonotonicSeconds();
@@ -143,7 +143,7 @@ bool PosixHost::WaitForInput(double untilSeconds) {
   }
 }
 
-std::string PosixHost::ReadAvailableInput() {
+std::string ConsoleHost::ReadAvailableInput() {
   std::string bytes;
   if (!state_->keyboard) return bytes;
   char buffer[4096];
@@ -164,11 +164,11 @@ std::string PosixHost::ReadAvailableInput() {
   return bytes;
 }
 
-bool PosixHost::HasKeyboard() const {
+bool ConsoleHost::HasKeyboard() const {
   return state_->keyboard;
 }
 
-void PosixHost::StartTone(int frequency, double seconds) {
+void ConsoleHost::StartTone(int frequency, double seconds) {
   if (!state_->speakerLooked) {
     state_->speakerLooked = true;
     state_->speaker = posix::PcSpeaker::Open();
@@ -180,7 +180,7 @@ void PosixHost::StartTone(int frequency, double seconds) {
   }
 }
 
-void PosixHost::ShowScreen() {
+void ConsoleHost::ShowScreen() {
   if (!state_->terminal || state_->screen == nullptr) return;
   if (posix::TakeRedrawRequest()) {
     int rows = 0;

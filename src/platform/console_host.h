@@ -1,6 +1,6 @@
-// The host on a POSIX system: the monotonic clock, the terminal (raw keys, mouse reporting,
-// the screen mirrored with the fewest bytes) and the sound device. One restore path serves a
-// normal end and the signals that end the program.
+// The host of the machine the program was built for: a POSIX terminal (platform/posix/) or the
+// Windows console (platform/windows/). Each host defines this class once; nothing above the
+// platform layer knows which one it got.
 #pragma once
 
 #include <memory>
@@ -10,17 +10,17 @@
 
 namespace vigilor {
 
-class PosixHost : public Host {
+class ConsoleHost : public Host {
  public:
-  PosixHost();
-  ~PosixHost() override;
-  PosixHost(const PosixHost&) = delete;
-  PosixHost& operator=(const PosixHost&) = delete;
+  ConsoleHost();
+  ~ConsoleHost() override;
+  ConsoleHost(const ConsoleHost&) = delete;
+  ConsoleHost& operator=(const ConsoleHost&) = delete;
 
   // The screen to mirror; set once, before the program draws.
   void AttachScreen(const ScreenBuffer& screen);
-  // Ends the run: the terminal shows the final screen and is restored; without a terminal the
-  // final screen is written to standard output as plain text.
+  // Ends the run: the terminal or console shows the final screen and gets its modes back;
+  // when standard output is neither, the final screen is written to it as plain text.
   void Finish();
 
   double MonotonicSeconds() override;
