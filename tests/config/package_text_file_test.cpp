@@ -52,7 +52,7 @@ TEST_F(PackageTextFileTest, ReadsSlotsWithOnlyTrailingBlanksRemoved) {
 TEST_F(PackageTextFileTest, MissingFileIsReportedWithExitCode5) {
   FakeProgram program = Program();
   EXPECT_EQ(program.ExitCodeOf([&] { OpenTextFile(program.state); }), 5);
-  const std::string name = package.Dir() + "/Tolvane.dat";
+  const std::string name = testing::AsDirectory(package.Dir()) + "Tolvane.dat";
   EXPECT_EQ(RowText(program.Screen(), 1).substr(0, 28), "Tolvane Text File Not Found!");
   EXPECT_EQ(RowText(program.Screen(), 2).substr(0, 12 + name.size()), "File name : " + name);
   EXPECT_EQ(RowText(program.Screen(), 3).substr(0, 8), "Exiting ");

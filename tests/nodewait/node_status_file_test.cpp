@@ -181,6 +181,7 @@ TEST_F(NodeStatusFileTest, ReportsAMissingFileAndEnds) {
 
 // Which name the report shows: DOS names in upper case, host paths as built.
 TEST(FindNodeStatusFileTest, ReportsMissingFilesByTheirNames) {
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "drive C: is the system's own here";
   struct Case {
     const char* what;
     bool dosNames;

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_directory.h"
-
 #include "config/config_records.h"
 #include "config/package_text_layout.h"
+#include "platform/conversions.h"
+#include "platform/dos_path.h"
+#include "support/scratch_directory.h"
 
 namespace vigilor::testing {
 
@@ -56,6 +57,21 @@ inline std::string NodeConfigBytes(const std::vector<std::string>& nodeDirs) {
 }
 
 // The package text file that the project ships, as built into the build tree.
+// Where the fixture trees are host paths (POSIX), names keep their case and "/" joins them, and
+// drive letters map through TOLVANE_DRIVES; where they are DOS paths (Windows), the program
+// upper-cases them, joins with a backslash, and drive letters are the system's own.
+inline bool TreesAreHostPaths() {
+  return IsHostPath(std::filesystem::temp_directory_path().string());
+}
+// A name of the fixture tree as the program shows it.
+inline std::string AsShown(const std::string& name) {
+  return IsHostPath(name) ? name : UpperCase(name);
+}
+// A directory of the fixture tree as the program names it, ready for a file name.
+inline std::string AsDirectory(const std::string& directory) {
+  return IsHostPath(directory) ? directory + "/" : UpperCase(directory) + "\\";
+}
+
 inline std::filesystem::path ShippedPackageTextPath() {
   return std::filesystem::path(VIGILOR_TOOLS_DIR).parent_path() / "data" / "Tolvane.dat";
 }
