@@ -5,18 +5,12 @@
 #include <cstdlib>
 
 #include "platform/run_time_error.h"
+#include "support/error_of.h"
 
 namespace vigilor {
 namespace {
 
-int ErrorOf(const auto& call) {
-  try {
-    call();
-  } catch (const RunTimeError& error) {
-    return error.ErrorNumber();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 const Environment kEnvironment({"PATH=C:\\DOS", "TOLVANE=C:\\TOLVANE;NS", "EMPTY=", "A=B=C"});
 

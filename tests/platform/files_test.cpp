@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/run_time_error.h"
+#include "support/error_of.h"
 #include "support/lock_holder.h"
 #include "support/package_fixture.h"
 #include "support/temp_tree.h"
@@ -23,14 +24,7 @@ using testing::LockStyle;
 using testing::ReadWholeFile;
 using testing::TempTree;
 
-int ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunTimeError& error) {
-    return error.ErrorNumber();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 class FilesTest : public ::testing::Test {
  protected:

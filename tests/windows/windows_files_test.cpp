@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/run_time_error.h"
+#include "support/error_of.h"
 #include "support/temp_tree.h"
 
 namespace vigilor {
@@ -16,14 +17,7 @@ namespace {
 
 using testing::TempTree;
 
-int ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunTimeError& error) {
-    return error.ErrorNumber();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 // A handle held open with the given access and share mode, closed at the end of the scope.
 class Holder {
