@@ -46,32 +46,29 @@ void Clock::WaitTicks(int count) {
 }
 
 void Clock::SleepUntil(double untilSeconds) {
-  while (host_.MonotonicSeconds() < untilSeconds) {
-    if (host_.WaitForInput(untilSeconds)) keyboard_.PumpInput();
-  }
+  while (host_.MonotonicSeconds() < untilSeconds) host_.SleepUntil(untilSeconds);
 }
 
 void Clock::PauseSeconds(int seconds) {
   if (seconds < 0) return;
   // Without a keyboard no key can end a wait for a key: it would last forever.
   if (seconds == 0 && !host_.HasKeyboard()) return;
-  // Keys typed before the pause are taken in first: they must not end it.
-  keyboard_.PumpInput();
-  const std::size_t keysBefore = keyboard_.KeysWaiting();
+  // Input already waiting must not end the pause, and it is not read here: the pause ends
+  // when more arrives, and every key stays where it is for the next PollKey.
+  const std::size_t waitingBefore = host_.InputBytesWaiting();
   const double end = host_.MonotonicSeconds() + seconds * TickSeconds * PauseTicksPerSecond;
-  // Input that brought no key may be the start of a sequence (a lone Escape) that the decoder
-  // delivers only once its timeout has passed, so the next look comes soon after that.
-  bool expiring = false;
   for (;;) {
     const double now = host_.MonotonicSeconds();
     if (seconds > 0 && now >= end) return;
-    double until = seconds > 0 ? end : now + KeyWaitSliceSeconds;
-    if (expiring) until = std::min(until, now + 2 * KeyDecoder::EscapeTimeoutSeconds);
-    const bool ready = host_.WaitForInput(until);
-    if (!ready && !expiring) continue;
-    keyboard_.PumpInput();
-    if (keyboard_.KeysWaiting() > keysBefore) return;
-    expiring = ready;
+    const double until = seconds > 0 ? end : now + KeyWaitSliceSeconds;
+    if (waitingBefore == 0) {
+      if (host_.WaitForInput(until)) return;
+    } else {
+      // Input that is ready keeps a wait for input from sleeping, so more is looked for at
+      // each tick.
+      host_.SleepUntil(std::min(until, now + TickSeconds));
+      if (host_.InputBytesWaiting() > waitingBefore) return;
+    }
   }
 }
 

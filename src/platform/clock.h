@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/keyboard.h"
 
 namespace vigilor {
 
@@ -15,16 +14,17 @@ inline constexpr double TickSeconds = 65536.0 / 1193182.0;
 
 class Clock {
  public:
-  Clock(Host& host, Keyboard& keyboard) : host_(host), keyboard_(keyboard) {}
+  explicit Clock(Host& host) : host_(host) {}
 
   // floor(monotonic time / TickSeconds).
   std::int64_t TickCount();
-  // Waits for n changes of the tick counter; 0 returns at once.
+  // Waits for n changes of the tick counter; 0 returns at once. Keys typed meanwhile stay
+  // unread.
   void WaitTicks(int count);
-  // Waits n seconds, or until a key arrives during the pause (the key stays for PollKey);
-  // n = 0 waits for a key only.
+  // Waits n seconds, or until input arrives during the pause; n = 0 waits for input only.
+  // Nothing is read: the key stays for PollKey (or, at the end of the run, for the shell).
   void PauseSeconds(int seconds);
-  // Sleeps until the monotonic clock reaches untilSeconds, taking in keys as they arrive.
+  // Sleeps until the monotonic clock reaches untilSeconds; keys typed meanwhile stay unread.
   void SleepUntil(double untilSeconds);
 
   std::string DateText();  // MM-DD-YYYY
@@ -32,7 +32,6 @@ class Clock {
 
  private:
   Host& host_;
-  Keyboard& keyboard_;
 };
 
 }  // namespace vigilor

@@ -3,6 +3,7 @@
 // platform layer knows which one it got.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,13 +26,20 @@ class ConsoleHost : public Host {
 
   double MonotonicSeconds() override;
   LocalTime LocalNow() override;
+  void SleepUntil(double untilSeconds) override;
   bool WaitForInput(double untilSeconds) override;
+  std::size_t InputBytesWaiting() override;
   std::string ReadAvailableInput() override;
   bool HasKeyboard() const override;
   void StartTone(int frequency, double seconds) override;
   void ShowScreen() override;
 
  private:
+  // Shows the screen when the program holds the terminal or console (a POSIX terminal is
+  // taken while the run is in its foreground); false in the background, where nothing is
+  // drawn and no key is taken.
+  bool ShowAndHold();
+
   struct State;
   std::unique_ptr<State> state_;
 };

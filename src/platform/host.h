@@ -3,6 +3,7 @@
 // tests use a fake host whose clock advances instantly.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/screen_buffer.h"
@@ -27,10 +28,20 @@ class Host {
   virtual double MonotonicSeconds() = 0;
   virtual LocalTime LocalNow() = 0;
 
+  // Type-ahead survives as in a PC's keyboard buffer: only ReadAvailableInput takes bytes from
+  // the input; the waits below never read it, so keys typed during them stay for whatever
+  // reads the input next (this program or, after it ends, the shell).
+  //
   // Shows the screen as it is now (only what changed), then sleeps until the monotonic clock
-  // reaches untilSeconds or input bytes are ready, whichever comes first. Returns true when
-  // input is ready. Never spins.
+  // reaches untilSeconds. Input is not looked at. Never spins.
+  virtual void SleepUntil(double untilSeconds) = 0;
+  // Shows the screen as it is now, then sleeps until the monotonic clock reaches untilSeconds
+  // or input bytes are ready, whichever comes first. Returns true when input is ready; nothing
+  // is read. Never spins.
   virtual bool WaitForInput(double untilSeconds) = 0;
+  // The number of input bytes that are ready to be read, without reading them; 0 when there
+  // is no keyboard.
+  virtual std::size_t InputBytesWaiting() = 0;
   // The input bytes that can be read now, without waiting; empty when there are none or when
   // there is no keyboard.
   virtual std::string ReadAvailableInput() = 0;

@@ -25,7 +25,7 @@ struct RunTimeServices {
         arguments(std::move(arguments)),
         console(screen),
         keyboard(host),
-        clock(host, keyboard),
+        clock(host),
         sound(host, clock),
         files(environment) {}
 

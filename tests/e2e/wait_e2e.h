@@ -81,6 +81,10 @@ class TmuxPane {
     return rows;
   }
   void SendKeys(const std::string& keys) { Tmux({"send-keys", "-t", "wait", "-l", keys}); }
+  // A tmux format expanded for the pane (its modes, say), with tmux's line end.
+  std::string Format(const std::string& format) {
+    return Tmux({"display-message", "-p", "-t", "wait", format}).out;
+  }
   // Waits until the pane's text holds the text, up to the timeout.
   bool WaitForText(const std::string& text, double timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() +

@@ -33,7 +33,7 @@ class RecordingHost : public FakeHost {
   void Watch(const ScreenBuffer& screen) { screen_ = &screen; }
   const std::vector<ScreenFrame>& Frames() const { return frames_; }
 
-  bool WaitForInput(double untilSeconds) override {
+  void OnWait() override {
     if (screen_ != nullptr) {
       ScreenFrame frame{Now(), TrimText(CellsText(*screen_, 13, 15, 23)), RowText(*screen_, 25),
                         RowAttributes(*screen_, 25)};
@@ -43,7 +43,6 @@ class RecordingHost : public FakeHost {
         frames_.push_back(std::move(frame));
       }
     }
-    return FakeHost::WaitForInput(untilSeconds);
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/keyboard.h"
 #include "support/fake_host.h"
 
 namespace vigilor {
@@ -17,7 +18,7 @@ struct ClockOn {
   explicit ClockOn(double start) : host(start) {}
   FakeHost host;
   Keyboard keyboard{host};
-  Clock clock{host, keyboard};
+  Clock clock{host};
 };
 
 TEST(ClockTest, TickCountIsMonotonicTimeInTicks) {
@@ -47,35 +48,52 @@ TEST(ClockTest, WaitTicksZeroReturnsAtOnce) {
   EXPECT_EQ(c.host.Now(), 1000.0);
 }
 
-TEST(ClockTest, SleepingKeepsTheKeysThatArrive) {
+// Type-ahead stays in the host's input, where the shell finds it when the program ends.
+TEST(ClockTest, SleepingLeavesTheKeysThatArriveUnread) {
   ClockOn c(1000.0);
   c.host.ScheduleInput(1000.1, "a");
   c.clock.WaitTicks(16);
+  c.clock.SleepUntil(1002.0);
+  EXPECT_EQ(c.host.InputBytesWaiting(), 1u);
   EXPECT_EQ(c.keyboard.PollKey(), "a");
 }
 
-TEST(PauseSecondsTest, AKeyDuringThePauseEndsItAndStaysForPollKey) {
+TEST(PauseSecondsTest, AKeyDuringThePauseEndsItAndStaysUnread) {
   ClockOn c(1000.0);
   c.host.ScheduleInput(1001.0, "x");
   c.clock.PauseSeconds(5);
   EXPECT_NEAR(c.host.Now(), 1001.0, 0.01);
+  EXPECT_EQ(c.host.InputBytesWaiting(), 1u);
   EXPECT_EQ(c.keyboard.PollKey(), "x");
   EXPECT_EQ(c.keyboard.PollKey(), "");
 }
 
+// Input already waiting keeps the host's wait for input from sleeping: the pause must look
+// again at every tick, end only on new input, and read nothing.
 TEST(PauseSecondsTest, AKeyWaitingBeforeThePauseDoesNotShortenIt) {
   ClockOn c(1000.0);
   c.host.ScheduleInput(999.0, "k");
   c.clock.PauseSeconds(5);
   EXPECT_NEAR(c.host.Now(), 1000.0 + 5 * PauseSecondsPerSecond, 1e-6);
   EXPECT_EQ(c.keyboard.PollKey(), "k");
+
+  ClockOn more(1000.0);
+  more.host.ScheduleInput(999.0, "k");
+  more.host.ScheduleInput(1002.0, "m");
+  more.clock.PauseSeconds(5);
+  EXPECT_NEAR(more.host.Now(), 1002.0, TickSeconds + 1e-6);
+  EXPECT_EQ(more.host.InputBytesWaiting(), 2u);
 }
 
-TEST(PauseSecondsTest, ALoneEscapeEndsThePauseOnceTheDecoderDeliversIt) {
+// The pause ends when the byte arrives; the decoder delivers a lone Escape once no sequence
+// can follow it.
+TEST(PauseSecondsTest, ALoneEscapeEndsThePauseAndComesOnceItsTimeIsUp) {
   ClockOn c(1000.0);
   c.host.ScheduleInput(1001.0, "\x1b");
   c.clock.PauseSeconds(5);
-  EXPECT_LT(c.host.Now(), 1001.5);
+  EXPECT_NEAR(c.host.Now(), 1001.0, 0.01);
+  EXPECT_EQ(c.keyboard.PollKey(), "");
+  c.host.Advance(2 * KeyDecoder::EscapeTimeoutSeconds);
   EXPECT_EQ(c.keyboard.PollKey(), "\x1b");
 }
 

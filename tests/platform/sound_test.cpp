@@ -15,8 +15,7 @@ using testing::FakeHost;
 class SoundTest : public ::testing::Test {
  protected:
   FakeHost host{1000.0};
-  Keyboard keyboard{host};
-  Clock clock{host, keyboard};
+  Clock clock{host};
   Sound sound{host, clock};
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -43,22 +44,25 @@ class FakeHost : public Host {
   double MonotonicSeconds() override { return now_; }
   LocalTime LocalNow() override { return localTime_; }
 
+  void SleepUntil(double untilSeconds) override {
+    NoteWait();
+    RunUntil(untilSeconds);
+  }
+
   bool WaitForInput(double untilSeconds) override {
-    ++waits_;
-    ++shows_;
+    NoteWait();
     if (!ready_.empty()) return true;
     // Run the scripted events up to the first input that arrives before the deadline.
     while (!events_.empty() && events_.begin()->first <= untilSeconds) {
-      auto node = events_.extract(events_.begin());
-      now_ = std::max(now_, node.key());
-      if (node.mapped().action) node.mapped().action();
-      if (!node.mapped().bytes.empty() && keyboard_) {
-        ready_ += node.mapped().bytes;
-        return true;
-      }
+      if (RunNextEvent()) return true;
     }
     now_ = std::max(now_, untilSeconds);
     return false;
+  }
+
+  std::size_t InputBytesWaiting() override {
+    RunUntil(now_);
+    return ready_.size();
   }
 
   std::string ReadAvailableInput() override {
@@ -72,20 +76,35 @@ class FakeHost : public Host {
   }
   void ShowScreen() override { ++shows_; }
 
+ protected:
+  // Called at every wait, before the clock moves on.
+  virtual void OnWait() {}
+
  private:
   struct Event {
     std::string bytes;
     std::function<void()> action;
   };
 
+  // Runs the earliest scripted event; true when it brought input.
+  bool RunNextEvent() {
+    auto node = events_.extract(events_.begin());
+    now_ = std::max(now_, node.key());
+    if (node.mapped().action) node.mapped().action();
+    if (!keyboard_ || node.mapped().bytes.empty()) return false;
+    ready_ += node.mapped().bytes;
+    return true;
+  }
+
   void RunUntil(double until) {
-    while (!events_.empty() && events_.begin()->first <= until) {
-      auto node = events_.extract(events_.begin());
-      now_ = std::max(now_, node.key());
-      if (node.mapped().action) node.mapped().action();
-      if (keyboard_) ready_ += node.mapped().bytes;
-    }
+    while (!events_.empty() && events_.begin()->first <= until) RunNextEvent();
     now_ = std::max(now_, until);
+  }
+
+  void NoteWait() {
+    ++waits_;
+    ++shows_;
+    OnWait();
   }
 
   double now_;

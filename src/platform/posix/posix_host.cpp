@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,17 +38,27 @@ void TerminalSize(int& rows, int& columns) {
   columns = known ? size.ws_col : ScreenColumns;
 }
 
-timespec DurationSpec(double seconds) {
+timespec SleepTimeout(double seconds) {
   // Rounded up, so that a wait never ends before its deadline.
   const double nanoseconds = std::ceil(std::max(seconds, 0.0) * 1e9);
-  timespec spec{};
-  spec.tv_sec = static_cast<time_t>(nanoseconds / 1e9);
-  spec.tv_nsec = static_cast<long>(nanoseconds - static_cast<double>(spec.tv_sec) * 1e9);
-  if (spec.tv_nsec >= 1000000000L) {
-    ++spec.tv_sec;
-    spec.tv_nsec -= 1000000000L;
+  timespec timeout{};
+  timeout.tv_sec = static_cast<time_t>(nanoseconds / 1e9);
+  timeout.tv_nsec = static_cast<long>(nanoseconds - static_cast<double>(timeout.tv_sec) * 1e9);
+  if (timeout.tv_nsec >= 1000000000L) {
+    ++timeout.tv_sec;
+    timeout.tv_nsec -= 1000000000L;
   }
-  return spec;
+  return timeout;
+}
+
+// In the background the program looks this often whether it was brought to the foreground
+// (the shell's fg sends SIGCONT, which ends a sleep at once; this covers any other way).
+constexpr double BackgroundLookSeconds = 0.5;
+
+bool InputReadyNow() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return posix::RetryAfterSignal([&] { return poll(&input, 1, 0); }) > 0 &&
+         (input.revents & POLLIN) != 0;
 }
 
 }  // namespace
@@ -89,15 +100,16 @@ void ConsoleHost::AttachScreen(const ScreenBuffer& screen) {
 
 void ConsoleHost::Finish() {
   if (state_->finished) return;
+  if (state_->terminal) ShowScreen();
   state_->finished = true;
-  if (state_->terminal) {
-    ShowScreen();
-  } else if (state_->screen != nullptr) {
-    posix::WriteAll(STDOUT_FILENO, PlainScreenText(*state_->screen));
-  }
   if (state_->speaker) state_->speaker->Finish(LongestToneAtEnd);
   state_->speaker.reset();
+  // Restored before the plain screen is written: a write that fails or blocks on a closed or
+  // full standard output must not leave the keyboard's terminal raw.
   posix::RestoreTerminal();
+  if (!state_->terminal && state_->screen != nullptr) {
+    posix::WriteAll(STDOUT_FILENO, PlainScreenText(*state_->screen));
+  }
 }
 
 double ConsoleHost::MonotonicSeconds() {
@@ -118,21 +130,31 @@ LocalTime ConsoleHost::LocalNow() {
                    static_cast<int>(now.tv_nsec / 10000000)};
 }
 
+void ConsoleHost::SleepUntil(double untilSeconds) {
+  while (true) {
+    const bool foreground = ShowAndHold();
+    const double remaining = untilSeconds - MonotonicSeconds();
+    if (remaining <= 0) return;
+    const timespec timeout =
+        SleepTimeout(foreground ? remaining : std::min(remaining, BackgroundLookSeconds));
+    // Interrupted by a signal (a resize, a resume): redraw and sleep the rest.
+    nanosleep(&timeout, nullptr);
+  }
+}
+
 bool ConsoleHost::WaitForInput(double untilSeconds) {
   while (true) {
-    ShowScreen();
+    const bool foreground = ShowAndHold();
+    const bool keys = state_->keyboard && foreground;
     const double remaining = untilSeconds - MonotonicSeconds();
-    if (remaining <= 0) {
-      if (!state_->keyboard) return false;
-      pollfd input{STDIN_FILENO, POLLIN, 0};
-      return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
-    }
-    const timespec timeout = DurationSpec(remaining);
-    if (!state_->keyboard) {
-      // Interrupted by a signal (a resize, say): redraw and sleep the rest.
-      if (nanosleep(&timeout, nullptr) == 0) return false;
+    if (remaining <= 0) return keys && InputReadyNow();
+    if (!keys) {
+      const timespec timeout =
+          SleepTimeout(foreground ? remaining : std::min(remaining, BackgroundLookSeconds));
+      nanosleep(&timeout, nullptr);
       continue;
     }
+    const timespec timeout = SleepTimeout(remaining);
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = ppoll(&input, 1, &timeout, nullptr);
     if (ready < 0) continue;   // EINTR: redraw if asked, then wait the rest
@@ -143,15 +165,24 @@ bool ConsoleHost::WaitForInput(double untilSeconds) {
   }
 }
 
+std::size_t ConsoleHost::InputBytesWaiting() {
+  if (!state_->keyboard || !posix::HoldTerminalWhileForeground()) return 0;
+  int count = 0;
+  if (posix::RetryAfterSignal([&] { return ioctl(STDIN_FILENO, FIONREAD, &count); }) != 0) {
+    state_->keyboard = false;
+    return 0;
+  }
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
 std::string ConsoleHost::ReadAvailableInput() {
   std::string bytes;
-  if (!state_->keyboard) return bytes;
+  // A read from the background would stop the program (SIGTTIN); its keys are the shell's.
+  if (!state_->keyboard || !posix::HoldTerminalWhileForeground()) return bytes;
   char buffer[4096];
-  while (true) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0 || (input.revents & POLLIN) == 0) break;
-    const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
+  while (InputReadyNow()) {
+    const ssize_t count =
+        posix::RetryAfterSignal([&] { return read(STDIN_FILENO, buffer, sizeof buffer); });
     if (count > 0) {
       bytes.append(buffer, static_cast<std::size_t>(count));
       continue;
@@ -175,13 +206,20 @@ void ConsoleHost::StartTone(int frequency, double seconds) {
   }
   if (state_->speaker) {
     state_->speaker->Start(frequency, seconds);
-  } else if (state_->terminal && !state_->finished) {
+  } else if (state_->terminal && !state_->finished && posix::HoldTerminalWhileForeground()) {
     posix::WriteAll(STDOUT_FILENO, "\a");
   }
 }
 
 void ConsoleHost::ShowScreen() {
-  if (!state_->terminal || state_->screen == nullptr) return;
+  ShowAndHold();
+}
+
+bool ConsoleHost::ShowAndHold() {
+  if (state_->finished) return false;
+  // In the background nothing is drawn; taken back, the terminal gets the whole screen.
+  if (!posix::HoldTerminalWhileForeground()) return false;
+  if (!state_->terminal || state_->screen == nullptr) return true;
   if (posix::TakeRedrawRequest()) {
     int rows = 0;
     int columns = 0;
@@ -190,6 +228,7 @@ void ConsoleHost::ShowScreen() {
   }
   const std::string bytes = state_->writer.Render(*state_->screen);
   if (!bytes.empty()) posix::WriteAll(STDOUT_FILENO, bytes);
+  return true;
 }
 
 }  // namespace vigilor

@@ -10,15 +10,14 @@ namespace vigilor::posix {
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = RetryAfterSignal([&] { return write(fd, bytes.data(), bytes.size()); });
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{fd, POLLOUT, 0};
-      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
+      if (RetryAfterSignal([&] { return poll(&ready, 1, -1); }) < 0) return false;
     } else {
+      // EPIPE among them: SIGPIPE is ignored, so a closed reader is a failed write.
       return false;
     }
   }

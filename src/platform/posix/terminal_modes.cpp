@@ -1,14 +1,16 @@
 #include "platform/posix/terminal_modes.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <exception>
 
 #include "platform/posix/system_calls.h"
 
@@ -24,10 +26,13 @@ struct SavedModes {
   std::array<char, 16> toneStopBytes{};
   std::size_t toneStopLength = 0;
   int toneFd = -1;
+  int terminalFd = -1;  // the terminal whose foreground group decides who holds it
   termios original{};
   termios raw{};
-  bool rawInput = false;
+  bool rawInput = false;       // standard input is a terminal, raw while held
+  bool originalKnown = false;  // its own modes, read when the program first took it
   std::atomic<bool> active{false};
+  std::atomic<bool> ended{false};  // restored for good: never taken again
 };
 
 SavedModes savedModes;
@@ -36,26 +41,74 @@ volatile sig_atomic_t redrawRequested = 0;
 // CAN ends an escape sequence that an interrupted write may have left half sent.
 constexpr std::string_view CancelSequence = "\x18";
 
+// The signals whose default action ends the process and that end it with 128 + signal
+// instead, as a shell would report them.
+constexpr std::array ExitSignals{SIGINT, SIGTERM, SIGHUP};
+// The other signals whose default action ends the process: each takes it after the restore.
+constexpr std::array FatalSignals{SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                                  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU,
+                                  SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+// Room for the fatal handler when the fault was a stack overflow.
+alignas(16) std::array<char, 64 * 1024> alternateStack;
+
 void StopTone() {
   if (savedModes.toneFd >= 0) {
     WriteAll(savedModes.toneFd, {savedModes.toneStopBytes.data(), savedModes.toneStopLength});
   }
 }
 
-void UndoModes() {
-  StopTone();
+// Switches the modes off; the terminal's own settings go back too unless another process
+// group owns them now. SIGTTOU is held off, so that a run in the background is not stopped.
+void UndoModes(bool settings) {
+  sigset_t stopSignal;
+  sigset_t previous;
+  sigemptyset(&stopSignal);
+  sigaddset(&stopSignal, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &stopSignal, &previous);
   if (savedModes.offLength > 0) {
     WriteAll(STDOUT_FILENO, CancelSequence);
     WriteAll(STDOUT_FILENO, {savedModes.offBytes.data(), savedModes.offLength});
   }
-  if (savedModes.rawInput) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes.original);
+  if (settings && savedModes.rawInput && savedModes.originalKnown) {
+    RetryAfterSignal([] { return tcsetattr(STDIN_FILENO, TCSANOW, &savedModes.original); });
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void RedoModes() {
-  if (savedModes.rawInput) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes.raw);
-  WriteAll(STDOUT_FILENO, {savedModes.onBytes.data(), savedModes.onLength});
+void TakeTerminal() {
+  if (savedModes.rawInput && !savedModes.originalKnown) {
+    termios original{};
+    if (RetryAfterSignal([&] { return tcgetattr(STDIN_FILENO, &original); }) != 0) {
+      savedModes.rawInput = false;
+    } else {
+      termios raw = original;
+      raw.c_iflag &=
+          ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+      raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+      // Reads return at once with what is there.
+      raw.c_cc[VMIN] = 0;
+      raw.c_cc[VTIME] = 0;
+      savedModes.original = original;
+      savedModes.raw = raw;
+      savedModes.originalKnown = true;
+    }
+  }
+  // Marked first: a signal that comes in between restores what was about to be set.
   savedModes.active = true;
+  // TCSANOW: keys typed before the program took the terminal stay in its input queue.
+  if (savedModes.rawInput) {
+    RetryAfterSignal([] { return tcsetattr(STDIN_FILENO, TCSANOW, &savedModes.raw); });
+  }
+  WriteAll(STDOUT_FILENO, {savedModes.onBytes.data(), savedModes.onLength});
   redrawRequested = 1;
+}
+
+bool InForeground() {
+  if (savedModes.terminalFd < 0) return true;
+  const pid_t group = tcgetpgrp(savedModes.terminalFd);
+  // A terminal that is not the controlling one has no foreground group to give way to.
+  return group < 0 || group == getpgrp();
 }
 
 void EndOnSignal(int signalNumber) {
@@ -63,12 +116,24 @@ void EndOnSignal(int signalNumber) {
   _exit(128 + signalNumber);
 }
 
+void EndWithDefaultAction(int signalNumber) {
+  const int savedErrno = errno;
+  RestoreTerminal();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+  // Delivered once the handler returns and the signal is unblocked; a fault repeats anyway.
+  raise(signalNumber);
+  errno = savedErrno;
+}
+
 void StopOnSignal(int) {
   const int savedErrno = errno;
-  const bool wasActive = savedModes.active.exchange(false);
-  if (wasActive) UndoModes();
+  if (savedModes.active.exchange(false)) UndoModes(true);
   raise(SIGSTOP);
-  if (wasActive) RedoModes();
+  // The main thread takes the terminal again at its next wait, if the run is in the foreground.
+  redrawRequested = 1;
   errno = savedErrno;
 }
 
@@ -76,12 +141,16 @@ void NoteRedraw(int) {
   redrawRequested = 1;
 }
 
-void Install(int signalNumber, void (*handler)(int)) {
+void Install(int signalNumber, void (*handler)(int), int flags = 0) {
+  struct sigaction previous {};
+  if (sigaction(signalNumber, nullptr, &previous) != 0) return;
+  // An ignored signal (nohup, a background job of a shell without job control) stays so.
+  if (previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  // The terminating signals wait while another handler restores the terminal.
-  for (const int blocked : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) sigaddset(&action.sa_mask, blocked);
+  action.sa_flags = flags;
+  // Every other signal waits while a handler restores the terminal.
+  sigfillset(&action.sa_mask);
   sigaction(signalNumber, &action, nullptr);
 }
 
@@ -89,27 +158,18 @@ void RestoreAtExit() {
   RestoreTerminal();
 }
 
+[[noreturn]] void RestoreAndAbort() {
+  RestoreTerminal();
+  std::abort();
+}
+
 }  // namespace
 
 bool EnterRawInput() {
-  termios original{};
-  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &original) != 0) return false;
-  termios raw = original;
-  raw.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  // Reads return at once with what is there.
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  savedModes.original = original;
-  savedModes.raw = raw;
+  if (isatty(STDIN_FILENO) == 0) return false;
   savedModes.rawInput = true;
-  savedModes.active = true;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
-    savedModes.rawInput = false;
-    return false;
-  }
-  return true;
+  HoldTerminalWhileForeground();
+  return savedModes.rawInput;
 }
 
 void SwitchTerminalMode(std::string_view on, std::string_view off) {
@@ -117,36 +177,69 @@ void SwitchTerminalMode(std::string_view on, std::string_view off) {
       savedModes.offLength + off.size() > savedModes.offBytes.size()) {
     return;
   }
-  std::memcpy(savedModes.onBytes.data() + savedModes.onLength, on.data(), on.size());
+  std::copy(on.begin(), on.end(), savedModes.onBytes.begin() + savedModes.onLength);
   savedModes.onLength += on.size();
-  std::memmove(savedModes.offBytes.data() + off.size(), savedModes.offBytes.data(),
-               savedModes.offLength);
-  std::memcpy(savedModes.offBytes.data(), off.data(), off.size());
+  const auto offBegin = savedModes.offBytes.begin();
+  std::copy_backward(offBegin, offBegin + savedModes.offLength,
+                     offBegin + savedModes.offLength + off.size());
+  std::copy(off.begin(), off.end(), offBegin);
   savedModes.offLength += off.size();
-  savedModes.active = true;
-  WriteAll(STDOUT_FILENO, on);
+  if (savedModes.active) {
+    WriteAll(STDOUT_FILENO, on);
+  } else {
+    HoldTerminalWhileForeground();
+  }
 }
 
 void SetToneDevice(int fd, std::string_view stopBytes) {
   if (stopBytes.size() > savedModes.toneStopBytes.size()) return;
-  std::memcpy(savedModes.toneStopBytes.data(), stopBytes.data(), stopBytes.size());
+  std::copy(stopBytes.begin(), stopBytes.end(), savedModes.toneStopBytes.begin());
   savedModes.toneStopLength = stopBytes.size();
   savedModes.toneFd = fd;
 }
 
 void InstallSignalHandlers() {
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) Install(signalNumber, EndOnSignal);
+  savedModes.terminalFd = isatty(STDIN_FILENO) != 0    ? STDIN_FILENO
+                          : isatty(STDOUT_FILENO) != 0 ? STDOUT_FILENO
+                                                       : -1;
+  savedModes.ended = false;
+  signal(SIGPIPE, SIG_IGN);
+  for (const int signalNumber : ExitSignals) Install(signalNumber, EndOnSignal);
+  stack_t stack{};
+  stack.ss_sp = alternateStack.data();
+  stack.ss_size = alternateStack.size();
+  sigaltstack(&stack, nullptr);
+  for (const int signalNumber : FatalSignals) {
+    Install(signalNumber, EndWithDefaultAction, SA_ONSTACK);
+  }
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    Install(signalNumber, EndWithDefaultAction);
+  }
   Install(SIGTSTP, StopOnSignal);
   Install(SIGCONT, NoteRedraw);
   Install(SIGWINCH, NoteRedraw);
+  std::set_terminate(RestoreAndAbort);
   static bool registered = false;
   if (!registered) std::atexit(RestoreAtExit);
   registered = true;
 }
 
+bool HoldTerminalWhileForeground() {
+  const bool foreground = InForeground();
+  if (savedModes.ended) return foreground;
+  if (foreground && !savedModes.active) {
+    TakeTerminal();
+  } else if (!foreground && savedModes.active.exchange(false)) {
+    // The foreground job owns the terminal's settings now; only the modes are switched off.
+    UndoModes(false);
+  }
+  return foreground;
+}
+
 void RestoreTerminal() {
   StopTone();
-  if (savedModes.active.exchange(false)) UndoModes();
+  savedModes.ended = true;
+  if (savedModes.active.exchange(false)) UndoModes(true);
 }
 
 bool TakeRedrawRequest() {

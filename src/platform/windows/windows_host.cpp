@@ -134,15 +134,16 @@ void ConsoleHost::AttachScreen(const ScreenBuffer& screen) {
 
 void ConsoleHost::Finish() {
   if (state_->finished) return;
+  if (state_->console) ShowScreen();
   state_->finished = true;
-  if (state_->console) {
-    ShowScreen();
-  } else if (state_->screen != nullptr) {
-    WriteAllToHandle(state_->output, WithCarriageReturns(PlainScreenText(*state_->screen)));
-  }
   if (state_->tones) state_->tones->Finish(LongestToneAtEnd);
   state_->tones.reset();
+  // Restored before the plain screen is written: a write that blocks on a full pipe must not
+  // leave the console's modes changed.
   windows::RestoreConsole();
+  if (!state_->console && state_->screen != nullptr) {
+    WriteAllToHandle(state_->output, WithCarriageReturns(PlainScreenText(*state_->screen)));
+  }
 }
 
 double ConsoleHost::MonotonicSeconds() {
@@ -158,6 +159,15 @@ LocalTime ConsoleHost::LocalNow() {
       now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
 }
 
+void ConsoleHost::SleepUntil(double untilSeconds) {
+  for (;;) {
+    ShowScreen();
+    const double remaining = untilSeconds - MonotonicSeconds();
+    if (remaining <= 0) return;
+    state_->Sleep(remaining, false);
+  }
+}
+
 bool ConsoleHost::WaitForInput(double untilSeconds) {
   for (;;) {
     ShowScreen();
@@ -166,6 +176,23 @@ bool ConsoleHost::WaitForInput(double untilSeconds) {
     if (remaining <= 0) return false;
     state_->Sleep(remaining, state_->keyboard);
   }
+}
+
+std::size_t ConsoleHost::InputBytesWaiting() {
+  if (!state_->keyboard || !state_->InputWaiting()) return 0;
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(state_->input, &count) || count == 0) return 0;
+  std::vector<INPUT_RECORD> records(count);
+  if (!PeekConsoleInputW(state_->input, records.data(), count, &count)) return 0;
+  // Counted on a copy of the button state: nothing is taken until the input is read.
+  windows::MouseButtonsSent buttons = state_->buttons;
+  std::size_t bytes = 0;
+  for (DWORD index = 0; index < count; ++index) {
+    bytes += windows::TerminalBytesFor(records[index], state_->mirror.WindowTop(),
+                                       state_->mirror.WindowLeft(), buttons)
+                 .size();
+  }
+  return bytes;
 }
 
 std::string ConsoleHost::ReadAvailableInput() {
@@ -199,8 +226,14 @@ void ConsoleHost::StartTone(int frequency, double seconds) {
 }
 
 void ConsoleHost::ShowScreen() {
-  if (!state_->console || state_->screen == nullptr) return;
-  state_->mirror.Show(*state_->screen);
+  ShowAndHold();
+}
+
+// A Windows console is never taken away from a program while it runs.
+bool ConsoleHost::ShowAndHold() {
+  if (state_->finished) return false;
+  if (state_->console && state_->screen != nullptr) state_->mirror.Show(*state_->screen);
+  return true;
 }
 
 }  // namespace vigilor
