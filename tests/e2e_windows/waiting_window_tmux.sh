@@ -1,7 +1,8 @@
 #!/bin/sh
 # The waiting window of vigilor.exe under Wine's console in an 80 x 25 tmux pane, against the
 # Linux build's vigilor in another pane on the same BBS tree: the same cells, glyphs and
-# colours. Drive V: of the Wine prefix is the tree; the Linux run maps it with TOLVANE_DRIVES.
+# colours; then a key aborts both waits with exit code 15. Drive V: of the Wine prefix is the
+# tree; the Linux run maps it with TOLVANE_DRIVES.
 #   waiting_window_tmux.sh WINE_RUN VIGILOR_EXE LINUX_VIGILOR NODE_SIMULATOR_EXE TOLVANE_DAT
 # Exit code 77 (skipped) without tmux or the Linux build.
 set -eu
@@ -33,8 +34,10 @@ done >"$drive/PCB/NODE1/PCBOARD.DAT"
 prefix=$(sed -n 's/^export WINEPREFIX="\(.*\)"$/\1/p' "$wine_run")
 ln -sfn "$drive" "$prefix/dosdevices/v:"
 
+# Each pane runs one program and keeps its last screen; the exit code goes to a file.
 start_pane() {
-  tmux -L "$1" -f /dev/null new-session -d -x 80 -y 25 -s wait "$2; sleep 60"
+  tmux -L "$1" -f /dev/null new-session -d -x 80 -y 25 -s wait \
+    "$2; echo \$? >'$work/$1.exit'; sleep 60"
 }
 start_pane "vigilor-win-$$" "cd '$drive' && TOLVANE='V:\\TOLVANE' '$wine_run' '$vigilor_exe' /WaitDown:1:600"
 start_pane "vigilor-linux-$$" \
@@ -65,4 +68,18 @@ if ! diff "$work/linux.txt" "$work/windows.txt" >"$work/diff.txt"; then
   exit 1
 fi
 grep -q COUNTER "$work/windows.txt" || { echo "no counter field"; cat -v "$work/windows.txt"; exit 1; }
-echo "same cells and colours"
+
+for socket in $sockets; do tmux -L "$socket" send-keys -t wait x; done
+for socket in $sockets; do
+  tries=0
+  until [ -s "$work/$socket.exit" ]; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || { echo "$socket: the key did not end the wait"; exit 1; }
+    sleep 0.1
+  done
+  code=$(cat "$work/$socket.exit")
+  [ "$code" = 15 ] || { echo "$socket: exit code $code, not 15"; exit 1; }
+  tmux -L "$socket" capture-pane -p -t wait | grep -q 'User Abort' ||
+    { echo "$socket: no User Abort"; exit 1; }
+done
+echo "same cells and colours; a key aborts both with 15"

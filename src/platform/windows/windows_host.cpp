@@ -98,7 +98,12 @@ struct ConsoleHost::State {
   // True when a key or mouse record waits. Records that are no input (key-up, focus, menu,
   // buffer size) would keep the input handle signalled, so they are taken off the front; keys
   // stay queued for whoever reads them.
+  // A wait of no time on the input handle: some consoles (Wine's in a terminal) take in what
+  // the terminal sent only for a waiter. It reads nothing.
+  void LetConsoleTakeInput() const { WaitForSingleObject(input, 0); }
+
   bool InputWaiting() {
+    LetConsoleTakeInput();
     INPUT_RECORD records[InputBatch];
     for (;;) {
       DWORD count = 0;
@@ -198,6 +203,7 @@ std::size_t ConsoleHost::InputBytesWaiting() {
 std::string ConsoleHost::ReadAvailableInput() {
   std::string bytes;
   if (!state_->keyboard) return bytes;
+  state_->LetConsoleTakeInput();
   INPUT_RECORD records[InputBatch];
   for (;;) {
     DWORD count = 0;
