@@ -66,7 +66,7 @@ struct ConsoleHost::State {
   bool console = false;
   bool keyboard = false;
   bool finished = false;
-  double ticksPerSecond = 1;
+  double counterFrequency = 1;
   HANDLE timer = nullptr;
   const ScreenBuffer* screen = nullptr;
   windows::ConsoleMirror mirror{output};
@@ -95,13 +95,13 @@ struct ConsoleHost::State {
     return watchInput && woke == WAIT_OBJECT_0;
   }
 
-  // True when a key or mouse record waits. Records that are no input (key-up, focus, menu,
-  // buffer size) would keep the input handle signalled, so they are taken off the front; keys
-  // stay queued for whoever reads them.
   // A wait of no time on the input handle: some consoles (Wine's in a terminal) take in what
   // the terminal sent only for a waiter. It reads nothing.
   void LetConsoleTakeInput() const { WaitForSingleObject(input, 0); }
 
+  // True when a key or mouse record waits. Records that are no input (key-up, focus, menu,
+  // buffer size) would keep the input handle signalled, so they are taken off the front; keys
+  // stay queued for whoever reads them.
   bool InputWaiting() {
     LetConsoleTakeInput();
     INPUT_RECORD records[InputBatch];
@@ -120,7 +120,7 @@ struct ConsoleHost::State {
 ConsoleHost::ConsoleHost() : state_(std::make_unique<State>()) {
   LARGE_INTEGER frequency{};
   QueryPerformanceFrequency(&frequency);
-  state_->ticksPerSecond = static_cast<double>(frequency.QuadPart);
+  state_->counterFrequency = static_cast<double>(frequency.QuadPart);
   state_->timer = MakeTimer();
   state_->console = IsConsole(state_->output);
   if (state_->console) windows::SaveConsoleOutput(state_->output);
@@ -154,7 +154,7 @@ void ConsoleHost::Finish() {
 double ConsoleHost::MonotonicSeconds() {
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / state_->ticksPerSecond;
+  return static_cast<double>(now.QuadPart) / state_->counterFrequency;
 }
 
 LocalTime ConsoleHost::LocalNow() {
