@@ -1,8 +1,8 @@
 #!/bin/sh
 # The waiting window of vigilor.exe under Wine's console in an 80 x 25 tmux pane, against the
 # Linux build's vigilor in another pane on the same BBS tree: the same cells, glyphs and
-# colours; then a key aborts both waits with exit code 15. Drive V: of the Wine prefix is the
-# tree; the Linux run maps it with TOLVANE_DRIVES.
+# colours; then Ctrl-C, an ordinary key, aborts both waits with exit code 15. Drive V: of the
+# Wine prefix is the tree; the Linux run maps it with TOLVANE_DRIVES.
 #   waiting_window_tmux.sh WINE_RUN VIGILOR_EXE LINUX_VIGILOR NODE_SIMULATOR_EXE TOLVANE_DAT
 # Exit code 77 (skipped) without tmux or the Linux build.
 set -eu
@@ -69,7 +69,8 @@ if ! diff "$work/linux.txt" "$work/windows.txt" >"$work/diff.txt"; then
 fi
 grep -q COUNTER "$work/windows.txt" || { echo "no counter field"; cat -v "$work/windows.txt"; exit 1; }
 
-for socket in $sockets; do tmux -L "$socket" send-keys -t wait x; done
+# Ctrl-C is an ordinary key on both hosts.
+for socket in $sockets; do tmux -L "$socket" send-keys -t wait C-c; done
 for socket in $sockets; do
   tries=0
   until [ -s "$work/$socket.exit" ]; do

@@ -25,6 +25,27 @@ SavedConsole& Saved() {
 constexpr int BreakExitCode = 128 + 2;
 constexpr int HangUpExitCode = 128 + 1;
 
+void PutBackControlC() {
+  HANDLE input = nullptr;
+  {
+    std::lock_guard lock(Saved().mutex);
+    input = Saved().input;
+  }
+  if (input == nullptr) return;
+  INPUT_RECORD records[2]{};
+  for (int index = 0; index < 2; ++index) {
+    KEY_EVENT_RECORD& key = records[index].Event.KeyEvent;
+    records[index].EventType = KEY_EVENT;
+    key.bKeyDown = index == 0;
+    key.wRepeatCount = 1;
+    key.wVirtualKeyCode = 'C';
+    key.uChar.UnicodeChar = 3;
+    key.dwControlKeyState = LEFT_CTRL_PRESSED;
+  }
+  DWORD written = 0;
+  WriteConsoleInputW(input, records, 2, &written);
+}
+
 BOOL WINAPI OnControlEvent(DWORD event) {
   switch (event) {
     case CTRL_BREAK_EVENT:
@@ -35,8 +56,12 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT:
       RestoreConsole();
       ExitProcess(HangUpExitCode);
+    case CTRL_C_EVENT:
+      // Ctrl-C is a key while processed input is off; a console that signals it all the same
+      // (Wine's in a terminal) gets it back as that key.
+      PutBackControlC();
+      return TRUE;
     default:
-      // Ctrl-C is a key while processed input is off; should it come as an event, it is none.
       return TRUE;
   }
 }
