@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/console_host.h"
 #include "platform/keyboard.h"
-#include "platform/posix/posix_host.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   vigilor::ScreenBuffer screen;
-  vigilor::PosixHost host;
+  vigilor::ConsoleHost host;
   host.AttachScreen(screen);
   vigilor::Console console(screen);
   vigilor::Keyboard keyboard(host);

@@ -3,14 +3,13 @@
 // file open sees each change. It can also replace the file (a new one renamed over it), remove
 // it or cut it short. It writes only the file it is given and, for a replacement, the new file
 // beside it that takes its name.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -153,12 +152,11 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& words) {
   return steps;
 }
 
+// Read and written through the C++ library, which opens files with no sharing restriction on
+// every host, as a BBS node does; each change is flushed at once.
 class StatusFile {
  public:
   explicit StatusFile(const std::string& path) : path_(path), writing_(path) {}
-  ~StatusFile() {
-    if (fd_ >= 0) close(fd_);
-  }
   StatusFile(const StatusFile&) = delete;
   StatusFile& operator=(const StatusFile&) = delete;
 
@@ -170,7 +168,7 @@ class StatusFile {
     PutWord(image, 0, 1);
     PutWord(image, 2, nodes);
     PutWord(image, 4, recordSize);
-    Reopen(O_RDWR | O_CREAT | O_TRUNC);
+    Reopen(std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
     WriteAt(0, image);
   }
 
@@ -180,26 +178,35 @@ class StatusFile {
     writing_ = path_ + ".new";
     Create(nodes, recordSize);
   }
-  // Renames a replacement over FILE; the open descriptor follows the file to its new name.
+  // Renames a replacement over FILE. Closed first: Windows renames no file that is open.
   void Commit() {
     if (writing_ == path_) return;
-    if (std::rename(writing_.c_str(), path_.c_str()) != 0) Fail("cannot rename over");
+    Close();
+    std::error_code error;
+    std::filesystem::rename(writing_, path_, error);
+    if (error) Fail("cannot rename over", error);
     writing_ = path_;
   }
   void Remove() {
     Commit();
     Close();
-    if (unlink(path_.c_str()) != 0) Fail("cannot remove");
+    std::error_code error;
+    if (!std::filesystem::remove(path_, error) && !error) {
+      error = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    if (error) Fail("cannot remove", error);
   }
   void Truncate(long bytes) {
     Commit();
-    if (fd_ < 0) Reopen(O_RDWR);
-    if (ftruncate(fd_, bytes) != 0) Fail("cannot truncate");
+    Close();
+    std::error_code error;
+    std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(bytes), error);
+    if (error) Fail("cannot truncate", error);
   }
 
   // Sets the node's bit and letter with one write each, in place.
   void SetNode(long node, bool active, std::uint8_t letter) {
-    if (fd_ < 0) Reopen(O_RDWR);
+    if (!file_.is_open()) Reopen(std::ios::in | std::ios::out | std::ios::binary);
     const std::string header = ReadAt(0, NodeStatusHeaderLength);
     const auto layout = vigilor::DecodeNodeStatusHeader(header);
     if (node > layout.nodeCount) {
@@ -223,39 +230,47 @@ class StatusFile {
   }
 
   void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    if (file_.is_open()) file_.close();
   }
 
-  void Reopen(int flags) {
+  void Reopen(std::ios::openmode mode) {
     Close();
-    fd_ = open(writing_.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd_ < 0) Fail("cannot open");
+    errno = 0;
+    file_.open(writing_, mode);
+    if (!file_.is_open()) Fail("cannot open");
   }
 
-  std::string ReadAt(off_t offset, std::size_t length) {
+  std::string ReadAt(std::streamoff offset, std::size_t length) {
     std::string bytes(length, '\0');
-    const ssize_t count = pread(fd_, bytes.data(), length, offset);
-    if (count < 0) Fail("cannot read");
-    if (static_cast<std::size_t>(count) < length) {
+    file_.clear();
+    file_.seekg(offset);
+    file_.read(bytes.data(), static_cast<std::streamsize>(length));
+    if (file_.bad()) Fail("cannot read");
+    if (static_cast<std::size_t>(file_.gcount()) < length) {
       throw FileError(path_ + " is too short to be a node-status file");
     }
     return bytes;
   }
 
-  void WriteAt(off_t offset, const std::string& bytes) {
-    if (pwrite(fd_, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) {
-      Fail("cannot write");
-    }
+  void WriteAt(std::streamoff offset, const std::string& bytes) {
+    file_.clear();
+    file_.seekp(offset);
+    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file_.flush();
+    if (!file_) Fail("cannot write");
   }
 
   [[noreturn]] void Fail(const char* what) {
-    throw FileError(std::string(what) + " " + writing_ + ": " + std::strerror(errno));
+    const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    throw FileError(std::string(what) + " " + writing_ + reason);
+  }
+  [[noreturn]] void Fail(const char* what, const std::error_code& error) {
+    throw FileError(std::string(what) + " " + writing_ + ": " + error.message());
   }
 
   std::string path_;
   std::string writing_;  // path_, or the replacement that is not yet renamed over it
-  int fd_ = -1;
+  std::fstream file_;
 };
 
 void RunSteps(StatusFile& file, const std::vector<Step>& steps) {

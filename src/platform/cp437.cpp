@@ -76,4 +76,34 @@ std::optional<std::uint8_t> Cp437ByteFor(char32_t codePoint) {
   return std::nullopt;
 }
 
+std::string Cp437FromUtf16(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    char32_t codePoint = text[index];
+    if (codePoint >= 0xD800 && codePoint < 0xDC00 && index + 1 < text.size()) {
+      // A surrogate pair: no such character is in the table, so it becomes one "?".
+      ++index;
+      bytes += '?';
+      continue;
+    }
+    if (codePoint < 0x80) {
+      bytes += static_cast<char>(codePoint);
+    } else {
+      bytes += static_cast<char>(Cp437ByteFor(codePoint).value_or('?'));
+    }
+  }
+  return bytes;
+}
+
+std::u16string Utf16FromCp437(std::string_view text) {
+  std::u16string wide;
+  wide.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    wide += byte < 0x80 ? static_cast<char16_t>(byte) : static_cast<char16_t>(CodePoints[byte]);
+  }
+  return wide;
+}
+
 }  // namespace vigilor

@@ -1,5 +1,5 @@
-// DOS file names turned into host paths: drive letters through TOLVANE_DRIVES, both slashes as
-// separators, and every component matched against the directory without regard to case.
+// DOS file names turned into host paths. On POSIX drive letters map through TOLVANE_DRIVES, both
+// slashes separate and components match without regard to case; on Windows DOS paths are native.
 #pragma once
 
 #include <string>

@@ -23,7 +23,10 @@ class Environment {
   std::vector<std::string> entries_;
 };
 
-// The character that separates the directories of PATH on this host (defined by the host).
+// The words of the command tail as this host gives them: POSIX the arguments, Windows the
+// whole tail of its command line as one word (DOS does not split it).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+// The character that separates the directories of PATH on this host.
 char PathListSeparator();
 
 // The arguments joined by single blanks, leading blanks skipped, a-z turned into A-Z.

@@ -1,6 +1,6 @@
 // What the run-time services need from the machine they run on: a monotonic clock, local time,
-// input bytes, a tone device and the display. PosixHost serves a real terminal; tests use a
-// fake host whose clock advances instantly.
+// input bytes, a tone device and the display. ConsoleHost serves the real terminal or console;
+// tests use a fake host whose clock advances instantly.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,8 @@
-// The host's files as the portable platform code needs them. This is the seam a second host
-// fills: files.cpp and dos_path.cpp name no host type, and platform/posix/host_file.cpp is the
-// POSIX half of these declarations. Every failure is raised as a numbered RunTimeError.
+// The host's files as the portable platform code needs them: files.cpp names no host type.
+// platform/posix/host_file.cpp is the POSIX half of these declarations (sharing kept with open
+// file description locks), platform/windows/host_file.cpp the Windows half (the system's own
+// share modes); host_file.cpp holds what both share. Every failure is raised as a numbered
+// RunTimeError.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +26,8 @@ enum class ShareRequest { Compatibility, DenyReadWrite, DenyWrite, DenyRead, Den
 // Which file an open file or a path names; two equal identities are the same file, so a path
 // that names another identity than an open file's has been replaced.
 struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t file = 0;  // the inode on POSIX
+  std::uint64_t device = 0;  // POSIX: the device; Windows: the volume serial number
+  std::uint64_t file = 0;    // POSIX: the inode; Windows: the file index
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -54,6 +56,8 @@ class HostFile {
 
  private:
   struct Native;  // the host's handle
+  // Up to length bytes at offset into the buffer, in one host call; 0 at the end of the file.
+  std::size_t ReadSome(std::int64_t offset, char* into, std::size_t length);
   // The open file; a closed one is a bad file number, as a closed channel is.
   Native& Opened();
   std::unique_ptr<Native> native_;

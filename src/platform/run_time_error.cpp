@@ -41,4 +41,11 @@ RunTimeError::RunTimeError(int errorNumber)
       message_("run-time error " + std::to_string(errorNumber) + " (" +
                std::string(ErrorMeaning(errorNumber)) + ")") {}
 
+int MapHostError(std::span<const HostErrorMapping> table, long hostError, int otherwise) {
+  for (const HostErrorMapping& mapping : table) {
+    if (mapping.hostError == hostError) return mapping.errorNumber;
+  }
+  return otherwise;
+}
+
 }  // namespace vigilor

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,14 @@ inline constexpr int PathNotFound = 76;
 
 // A short English meaning of an error number, for the one-line report of an unhandled error.
 std::string_view ErrorMeaning(int errorNumber);
+
+// A host's error code (errno, a Windows system error) and the run-time error it stands for.
+struct HostErrorMapping {
+  long hostError;
+  int errorNumber;
+};
+// The error number that the table gives hostError, otherwise the given one.
+int MapHostError(std::span<const HostErrorMapping> table, long hostError, int otherwise);
 
 // Raised by a service that fails; caught where the calling unit's handler is installed.
 class RunTimeError : public std::exception {

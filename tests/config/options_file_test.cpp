@@ -27,7 +27,7 @@ TEST_F(OptionsFileTest, LoadTakesTheSoundFlagAndReloadsTheWholeRecord) {
   package.WriteOptions({.toneFrequency = 880, .soundEnabled = false});
   FakeProgram program = Program();
   LoadOptions(program.state);
-  EXPECT_EQ(program.state.PackageDir, package.Dir() + "/");
+  EXPECT_EQ(program.state.PackageDir, testing::AsDirectory(package.Dir()));
   EXPECT_FALSE(program.state.SoundEnabled);
   EXPECT_EQ(program.state.options.ToneFrequency(), 880);
 

@@ -82,32 +82,34 @@ class PathSearch : public ::testing::Test {
     package.WriteText({}, "upper/tolvane.DAT");
   }
   std::string In(const std::string& name) const { return package.Path(name); }
+  static std::string Found(const std::string& directory) { return testing::AsDirectory(directory); }
+  const std::string sep = std::string(1, PathListSeparator());  // between PATH entries
 
   PackageFixture package;
 };
 
 TEST_F(PathSearch, FirstDirectoryHoldingBothFilesWins) {
-  const std::string path =
-      "PATH=" + In("exe-only") + ":" + In("dat-only") + "::" + In("second") + "/:" + In("first");
-  EXPECT_EQ(FindIn({path}).packageDir, In("second") + "/");
+  const std::string path = "PATH=" + In("exe-only") + sep + In("dat-only") + sep + sep +
+                           Found(In("second")) + sep + In("first");
+  EXPECT_EQ(FindIn({path}).packageDir, Found(In("second")));
 }
 
 TEST_F(PathSearch, NamesMatchWhateverTheirCaseOnDisk) {
-  EXPECT_EQ(FindIn({"PATH=" + In("upper")}).packageDir, In("upper") + "/");
+  EXPECT_EQ(FindIn({"PATH=" + In("upper")}).packageDir, Found(In("upper")));
 }
 
 TEST_F(PathSearch, OnlyTheFirst25EntriesAreSearched) {
   std::string entries;
-  for (int n = 1; n <= 24; ++n) entries += In("missing" + std::to_string(n)) + ":";
-  EXPECT_EQ(FindIn({"PATH=" + entries + In("first")}).packageDir, In("first") + "/");
-  EXPECT_EQ(FindIn({"PATH=" + entries + In("missing25") + ":" + In("first")}).packageDir, "");
+  for (int n = 1; n <= 24; ++n) entries += In("missing" + std::to_string(n)) + sep;
+  EXPECT_EQ(FindIn({"PATH=" + entries + In("first")}).packageDir, Found(In("first")));
+  EXPECT_EQ(FindIn({"PATH=" + entries + In("missing25") + sep + In("first")}).packageDir, "");
 }
 
 TEST_F(PathSearch, UsedOnlyWhenTolvaneNamesNoDirectory) {
   const std::string path = "PATH=" + In("first");
   EXPECT_EQ(FindIn({"TOLVANE=C:\\PKG", path}).packageDir, "C:\\PKG\\");
   const Lookup found = FindIn({path, "TOLVANE=NS"});
-  EXPECT_EQ(found.packageDir, In("first") + "/");
+  EXPECT_EQ(found.packageDir, Found(In("first")));
   EXPECT_TRUE(found.noShare);
   EXPECT_EQ(FindIn({"path=" + In("first")}).packageDir, "");
 }

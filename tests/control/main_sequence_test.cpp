@@ -56,7 +56,7 @@ TEST(MainSequence, HandsTheParsedCommandToTheWait) {
   EXPECT_EQ(outcome.diagnostic, "");
   EXPECT_EQ(program.state.NodeNumber, 4);
   EXPECT_EQ(program.state.MaxTimeToWait, 60.25f);
-  EXPECT_EQ(program.state.PackageDir, package.Dir() + "/");
+  EXPECT_EQ(program.state.PackageDir, testing::AsDirectory(package.Dir()));
 }
 
 // Only a run without a command tail shows the mouse pointer; with a tail the screen is cleared

@@ -371,6 +371,7 @@ TEST_F(ErrorHandlerTest, UnguardedErrorIsReportedByTheUnitItLeft) {
 }
 
 TEST_F(ErrorHandlerTest, LogThatCannotBeWrittenStillEndsWithTheError) {
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "no /dev/full here";
   std::filesystem::create_symlink("/dev/full", tree.MakeDirectory("full") + "/TOLVANE.ERR");
   struct Row {
     std::string nodeDir;
@@ -393,6 +394,7 @@ TEST_F(ErrorHandlerTest, LogThatCannotBeWrittenStillEndsWithTheError) {
 }
 
 TEST_F(ErrorHandlerTest, ConflictStillRetriedWhenTheLogCannotBeWritten) {
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "no host paths here: every name is a DOS name";
   SetNodeDir(state(), tree.Path("missing"));
   EXPECT_EQ(RunStep(ErrorNumbers::PermissionDenied, 2), std::nullopt);
   EXPECT_EQ(state().errors.retryCount[static_cast<int>(ErrorUnit::Configuration)], 2);
@@ -454,6 +456,7 @@ class ErrorLogRootTest : public ErrorHandlerTest {
 };
 
 TEST_F(ErrorLogRootTest, BlankOrBareDriveNodeDirLogsInTheRootOfTheCurrentDrive) {
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "drive C: is the system's own here";
   for (const std::string nodeDir : {"", "C:", " D: "}) {
     std::filesystem::remove(DriveRoot() + "/TOLVANE.ERR");
     SetNodeDir(state(), nodeDir);

@@ -92,7 +92,8 @@ TEST(ErrorHooksTest, ShortBbsConfigFileIsReportedUnderItsOwnFileCode) {
   }
   EXPECT_EQ(exitCode, 62);
   EXPECT_EQ(run.state.errors.FileCode, FileCodes::BbsConfig);
-  EXPECT_EQ(ReportFileName(run.state), bbs.NodeDir(1) + "/pcboard.dat");
+  EXPECT_EQ(ReportFileName(run.state),
+            testing::AsShown(testing::AsDirectory(bbs.NodeDir(1)) + "pcboard.dat"));
   const std::string log = bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR");
   EXPECT_NE(log.find("\r\nMisc Error =  62\r\n  Error Code 0:1\r\n"), std::string::npos) << log;
 }

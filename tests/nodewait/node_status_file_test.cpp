@@ -164,6 +164,8 @@ TEST(NodeStatusBitmapTest, NodeAboveTheNodeCountIsNeverActive) {
 // The BBS writes a new file and renames it over the open one: the next read opens the name
 // afresh and places the node by the new header (20 nodes of 64 bytes: node 1 at 10 and 13).
 TEST_F(NodeStatusFileTest, AFileRenamedOverTheOpenOneIsOpenedAndPlacedAfresh) {
+  if (!testing::TreesAreHostPaths())
+    GTEST_SKIP() << "the system renames no file that is open, as DOS";
   NodeWatch watch = Open(1);
   EXPECT_EQ(ReadNodeStatus(run.state, watch).active, 0);
   NodeStatusFile fresh(bbs.Package().Path("pcb/usernet.new"), 20, 64);
@@ -177,6 +179,8 @@ TEST_F(NodeStatusFileTest, AFileRenamedOverTheOpenOneIsOpenedAndPlacedAfresh) {
 }
 
 TEST_F(NodeStatusFileTest, ARemovedFileIsFileNotFound) {
+  if (!testing::TreesAreHostPaths())
+    GTEST_SKIP() << "the system removes no file that is open, as DOS";
   NodeWatch watch = Open(1);
   std::filesystem::remove(bbs.Status().Path());
   EXPECT_EQ(run.Run([&] { ReadNodeStatus(run.state, watch); }), 53);
@@ -229,6 +233,7 @@ TEST_F(NodeStatusFileTest, ReportsAMissingFileAndEnds) {
 
 // Which name the report shows: DOS names in upper case, host paths as built.
 TEST(FindNodeStatusFileTest, ReportsMissingFilesByTheirNames) {
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "drive C: is the system's own here";
   struct Case {
     const char* what;
     bool dosNames;

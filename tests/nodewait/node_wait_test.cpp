@@ -245,10 +245,16 @@ TEST(NodeWaitTest, MissingFilesAreReportedByName) {
     std::function<std::string(const BbsFixture&)> shown;
   };
   const Case cases[] = {
-      {"Tolvane.cfg", [](const BbsFixture& b) { return b.Package().Dir() + "/Tolvane.cfg"; }},
-      {"pcb/node1/pcboard.dat", [](const BbsFixture& b) { return b.NodeDir(1) + "/pcboard.dat"; }},
+      {"Tolvane.cfg",
+       [](const BbsFixture& b) { return testing::AsDirectory(b.Package().Dir()) + "Tolvane.cfg"; }},
+      {"pcb/node1/pcboard.dat",
+       [](const BbsFixture& b) {
+         return testing::AsShown(testing::AsDirectory(b.NodeDir(1)) + "pcboard.dat");
+       }},
       {"pcb/usernet.xxx",
-       [](const BbsFixture& b) { return b.Package().Dir() + "/pcb/usernet.XXX"; }},
+       [](const BbsFixture& b) {
+         return testing::AsShown(b.Package().Dir() + "/pcb/usernet.XXX");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.removed);
@@ -290,6 +296,7 @@ TEST(NodeWaitTest, OutOfRangeNodeOrLimitShowsTheUsage) {
 TEST(NodeWaitTest, TrailingPartRecordOfHalfARecordIsTheLastNode) {
   const std::string nodeDir = "C:\\BBS\\NODES\\THE-SECOND-NODE-OF-THIS-BBS";
   ASSERT_EQ(nodeDir.size(), 40u);
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "drive C: is the system's own here";
   for (const int partLength : {43, 44}) {
     SCOPED_TRACE(::testing::Message() << "part-record of " << partLength << " bytes");
     BbsFixture bbs({.configuredNodes = 1});

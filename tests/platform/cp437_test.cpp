@@ -25,5 +25,14 @@ TEST(Cp437Test, EveryByteHasItsOwnPrintableGlyph) {
   EXPECT_FALSE(Cp437ByteFor(U'€').has_value());
 }
 
+// The Windows API's text: names and the environment go through code page 437 both ways.
+TEST(Cp437Test, Utf16RoundTripsEveryByteAndMarksWhatHasNone) {
+  std::string all;
+  for (int byte = 1; byte < 256; ++byte) all += static_cast<char>(byte);
+  EXPECT_EQ(Cp437FromUtf16(Utf16FromCp437(all)), all);
+  EXPECT_EQ(Utf16FromCp437("C:\\\x8E"), u"C:\\Ä");
+  EXPECT_EQ(Cp437FromUtf16(u"PATH=C:\\Bin;\u20AC\U0001F600"), "PATH=C:\\Bin;??");
+}
+
 }  // namespace
 }  // namespace vigilor

@@ -37,7 +37,9 @@ TEST(EnvironmentTest, EntriesAreNumberedFromOne) {
 }
 
 TEST(EnvironmentTest, FromProcessSeesTheProcessEnvironment) {
-  setenv("VIGILOR_ENVIRONMENT_TEST", "Mixed Case", 1);
+  // putenv, since not every host's C library has setenv; the entry must outlive the call.
+  static char entry[] = "VIGILOR_ENVIRONMENT_TEST=Mixed Case";
+  putenv(entry);
   EXPECT_EQ(Environment::FromProcess().EnvironmentValue("VIGILOR_ENVIRONMENT_TEST"), "Mixed Case");
 }
 

@@ -4,12 +4,10 @@
 // file's settings on their own, not with the program's placement code, so that a fault there shows.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -66,19 +64,20 @@ class NodeStatusFile {
         active ? static_cast<std::uint8_t>(bits | mask) : static_cast<std::uint8_t>(bits & ~mask);
     WriteAt(BitPosition(node), std::string(1, static_cast<char>(bits)));
   }
+  // In place: the file is never truncated, so a running wait sees only the bytes change.
   void WriteAt(std::int32_t position, const std::string& bytes) const {
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    const bool written = fd >= 0 && pwrite(fd, bytes.data(), bytes.size(), position - 1) ==
-                                        static_cast<ssize_t>(bytes.size());
-    if (fd >= 0) close(fd);
-    if (!written) throw std::runtime_error("cannot write " + path_);
+    if (!std::filesystem::exists(path_)) std::ofstream(path_, std::ios::binary);
+    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(position - 1);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.flush();
+    if (!file) throw std::runtime_error("cannot write " + path_);
   }
   char ReadAt(std::int32_t position) const {
     char byte = 0;
-    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool read = fd >= 0 && pread(fd, &byte, 1, position - 1) == 1;
-    if (fd >= 0) close(fd);
-    if (!read) throw std::runtime_error("cannot read " + path_);
+    std::ifstream file(path_, std::ios::binary);
+    file.seekg(position - 1);
+    if (!file.get(byte)) throw std::runtime_error("cannot read " + path_);
     return byte;
   }
 

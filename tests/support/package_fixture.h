@@ -15,10 +15,24 @@
 #include <vector>
 
 #include "config/package_text_layout.h"
+#include "platform/conversions.h"
+#include "platform/dos_path.h"
 #include "support/record_bytes.h"
 #include "support/temp_tree.h"
 
 namespace vigilor::testing {
+
+// Where the fixture trees are host paths (POSIX, TreesAreHostPaths), names keep their case and
+// "/" joins them; where they are DOS paths (Windows), the program upper-cases them and joins
+// with a backslash.
+// A name of the fixture tree as the program shows it.
+inline std::string AsShown(const std::string& name) {
+  return IsHostPath(name) ? name : UpperCase(name);
+}
+// A directory of the fixture tree as the program names it, ready for a file name.
+inline std::string AsDirectory(const std::string& directory) {
+  return IsHostPath(directory) ? directory + "/" : UpperCase(directory) + "\\";
+}
 
 // The package text file that the project ships, as built into the build tree.
 inline std::filesystem::path ShippedPackageTextPath() {

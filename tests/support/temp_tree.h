@@ -1,13 +1,13 @@
 // A scratch directory tree on the real file system, removed with everything in it at the end.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include "support/scratch_directory.h"
 
 namespace vigilor::testing {
 
@@ -19,11 +19,7 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 
 class TempTree {
  public:
-  TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vigilor-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
+  TempTree() : root_(MakeScratchDirectory()) {}
   ~TempTree() {
     // Directories a test made read-only are opened up again so that everything goes.
     std::error_code ignored;

@@ -1,8 +1,6 @@
 #include "util/text_helpers.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -135,6 +133,7 @@ TEST(FileExists, TellsWhetherTheFileCanBeOpenedForReading) {
 }
 
 TEST(FileExists, UsesTheNameUpToANulAndADosNameAtMost79Characters) {
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "drive C: is the system's own here";
   const testing::TempTree tree;
   tree.Write("present.txt", "x");
   EXPECT_TRUE(FileExists(tree.Path("present.txt") + "\0garbage"s, Environment({})));
@@ -150,6 +149,7 @@ TEST(FileExists, UsesTheNameUpToANulAndADosNameAtMost79Characters) {
 // The DOS limit holds for DOS names only: a package directory given as a host path may be as
 // long as the host allows.
 TEST(FileExists, AHostPathIsTestedWhole) {
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "no host paths here: every name is a DOS name";
   const testing::TempTree tree;
   const std::string directory =
       tree.MakeDirectory(std::string(150 - tree.Root().string().size(), 'd'));
@@ -157,24 +157,6 @@ TEST(FileExists, AHostPathIsTestedWhole) {
   tree.Write(directory.substr(tree.Root().string().size() + 1) + "/Tolvane.dat", "x");
   EXPECT_TRUE(FileExists(directory + "/Tolvane.dat", Environment({})));
   EXPECT_FALSE(FileExists(directory + "/Tolvane.exe", Environment({})));
-}
-
-TEST(FileExists, AFileWhoseHolderDeniesReadingCountsAsMissing) {
-  const testing::TempTree tree;
-  tree.Write("held.txt", "x");
-  const Environment environment({});
-  const int holder = open(tree.Path("held.txt").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  // The deny-read mark of the sharing convention: a write lock on the byte at 4 GiB.
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0x100000000LL;
-  lock.l_len = 1;
-  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
-  EXPECT_FALSE(FileExists(tree.Path("held.txt"), environment));
-  close(holder);
-  EXPECT_TRUE(FileExists(tree.Path("held.txt"), environment));
 }
 
 }  // namespace

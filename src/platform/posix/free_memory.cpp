@@ -2,10 +2,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <limits>
 
-#include "platform/run_time_services.h"
+#include "platform/host_memory.h"
 
 namespace vigilor {
 
@@ -13,11 +12,6 @@ namespace {
 
 // What the program's own frames are taken to use of the stack; the host does not say.
 constexpr std::int64_t StackInUseEstimate = std::int64_t{64} * 1024;
-
-std::int32_t Clamped(std::int64_t bytes) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(bytes, 0, std::numeric_limits<std::int32_t>::max()));
-}
 
 std::int64_t AvailableMemory() {
   const long pages = sysconf(_SC_AVPHYS_PAGES);
@@ -35,22 +29,14 @@ std::int64_t StackLeft() {
 
 }  // namespace
 
-std::int32_t RunTimeServices::FreeMemory(MemoryKind kind) const {
-  switch (kind) {
-    case MemoryKind::TextStorage: {
-      // Free space the allocator holds already, plus what the system can still give it.
-      std::int64_t held = 0;
+HostMemory HostMemoryNow() {
+  HostMemory memory;
 #if defined(__GLIBC__)
-      held = static_cast<std::int64_t>(mallinfo2().fordblks);
+  memory.heldFree = static_cast<std::int64_t>(mallinfo2().fordblks);
 #endif
-      return Clamped(held + AvailableMemory());
-    }
-    case MemoryKind::FarHeap:
-      return Clamped(AvailableMemory());
-    case MemoryKind::Stack:
-      return Clamped(StackLeft());
-  }
-  return 0;
+  memory.available = AvailableMemory();
+  memory.stackLeft = StackLeft();
+  return memory;
 }
 
 }  // namespace vigilor

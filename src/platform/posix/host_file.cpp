@@ -24,12 +24,7 @@ constexpr off_t SharingByte = 0x100000000LL;
 // A byte that no sharing convention uses, for the test that locks work at all.
 constexpr off_t ProbeByte = 0x7FFFFFFF00000000LL;
 
-struct ErrnoMapping {
-  int error;
-  int errorNumber;
-};
-
-constexpr std::array<ErrnoMapping, 20> ErrnoMappings{{
+constexpr std::array<HostErrorMapping, 20> ErrnoMappings{{
     {ENOENT, ErrorNumbers::PathNotFound},
     {ENOTDIR, ErrorNumbers::PathNotFound},
     {ELOOP, ErrorNumbers::PathNotFound},
@@ -52,15 +47,8 @@ constexpr std::array<ErrnoMapping, 20> ErrnoMappings{{
     {ENODEV, ErrorNumbers::DeviceUnavailable},
 }};
 
-int ErrorNumberFor(int error, int otherwise) {
-  for (const ErrnoMapping& mapping : ErrnoMappings) {
-    if (mapping.error == error) return mapping.errorNumber;
-  }
-  return otherwise;
-}
-
 [[noreturn]] void RaiseForErrno(int error, int otherwise) {
-  throw RunTimeError(ErrorNumberFor(error, otherwise));
+  throw RunTimeError(MapHostError(ErrnoMappings, error, otherwise));
 }
 
 int OpenDescriptor(const std::string& path, int flags) {
@@ -244,20 +232,12 @@ HostFile::Native& HostFile::Opened() {
   return *native_;
 }
 
-std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
+std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t length) {
   const int descriptor = Opened().descriptor;
-  std::string data(length, '\0');
-  std::size_t got = 0;
-  while (got < length) {
-    const ssize_t count = RetryAfterSignal([&] {
-      return ::pread(descriptor, data.data() + got, length - got, offset + static_cast<off_t>(got));
-    });
-    if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
-    if (count == 0) break;
-    got += static_cast<std::size_t>(count);
-  }
-  data.resize(got);
-  return data;
+  const ssize_t count = RetryAfterSignal(
+      [&] { return ::pread(descriptor, into, length, static_cast<off_t>(offset)); });
+  if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  return static_cast<std::size_t>(count);
 }
 
 void HostFile::Write(std::string_view data) {

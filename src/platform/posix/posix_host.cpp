@@ -1,4 +1,4 @@
-#include "platform/posix/posix_host.h"
+#include "platform/console_host.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -64,7 +64,7 @@ bool InputReadyNow() {
 
 }  // namespace
 
-struct PosixHost::State {
+struct ConsoleHost::State {
   bool terminal = false;
   bool keyboard = false;
   bool finished = false;
@@ -74,7 +74,7 @@ struct PosixHost::State {
   std::unique_ptr<posix::PcSpeaker> speaker;
 };
 
-PosixHost::PosixHost() : state_(std::make_unique<State>()) {
+ConsoleHost::ConsoleHost() : state_(std::make_unique<State>()) {
   posix::InstallSignalHandlers();
   state_->terminal = StdoutIsTerminal();
   state_->keyboard = posix::EnterRawInput();
@@ -91,18 +91,18 @@ PosixHost::PosixHost() : state_(std::make_unique<State>()) {
   }
 }
 
-PosixHost::~PosixHost() {
+ConsoleHost::~ConsoleHost() {
   Finish();
 }
 
-void PosixHost::AttachScreen(const ScreenBuffer& screen) {
+void ConsoleHost::AttachScreen(const ScreenBuffer& screen) {
   state_->screen = &screen;
 }
 
-void PosixHost::Finish() {
+void ConsoleHost::Finish() {
   if (state_->finished) return;
   // This class's own ShowScreen, also when the destructor calls Finish.
-  if (state_->terminal) PosixHost::ShowScreen();
+  if (state_->terminal) ConsoleHost::ShowScreen();
   state_->finished = true;
   if (state_->speaker) state_->speaker->Finish(LongestToneAtEnd);
   state_->speaker.reset();
@@ -114,11 +114,11 @@ void PosixHost::Finish() {
   }
 }
 
-double PosixHost::MonotonicSeconds() {
+double ConsoleHost::MonotonicSeconds() {
   return posix::MonotonicNow();
 }
 
-LocalTime PosixHost::LocalNow() {
+LocalTime ConsoleHost::LocalNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
@@ -132,7 +132,7 @@ LocalTime PosixHost::LocalNow() {
                    static_cast<int>(now.tv_nsec / 10000000)};
 }
 
-void PosixHost::SleepUntil(double untilSeconds) {
+void ConsoleHost::SleepUntil(double untilSeconds) {
   while (true) {
     const bool foreground = ShowAndHold();
     const double remaining = untilSeconds - MonotonicSeconds();
@@ -144,7 +144,7 @@ void PosixHost::SleepUntil(double untilSeconds) {
   }
 }
 
-bool PosixHost::WaitForInput(double untilSeconds) {
+bool ConsoleHost::WaitForInput(double untilSeconds) {
   while (true) {
     const bool foreground = ShowAndHold();
     const bool keys = state_->keyboard && foreground;
@@ -167,7 +167,7 @@ bool PosixHost::WaitForInput(double untilSeconds) {
   }
 }
 
-std::size_t PosixHost::InputBytesWaiting() {
+std::size_t ConsoleHost::InputBytesWaiting() {
   if (!state_->keyboard || !posix::HoldTerminalWhileForeground()) return 0;
   int count = 0;
   if (posix::RetryAfterSignal([&] { return ioctl(STDIN_FILENO, FIONREAD, &count); }) != 0) {
@@ -177,7 +177,7 @@ std::size_t PosixHost::InputBytesWaiting() {
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
-std::string PosixHost::ReadAvailableInput() {
+std::string ConsoleHost::ReadAvailableInput() {
   std::string bytes;
   // A read from the background would stop the program (SIGTTIN); its keys are the shell's.
   if (!state_->keyboard || !posix::HoldTerminalWhileForeground()) return bytes;
@@ -197,11 +197,11 @@ std::string PosixHost::ReadAvailableInput() {
   return bytes;
 }
 
-bool PosixHost::HasKeyboard() const {
+bool ConsoleHost::HasKeyboard() const {
   return state_->keyboard;
 }
 
-void PosixHost::StartTone(int frequency, double seconds) {
+void ConsoleHost::StartTone(int frequency, double seconds) {
   if (!state_->speakerLooked) {
     state_->speakerLooked = true;
     state_->speaker = posix::PcSpeaker::Open();
@@ -213,11 +213,11 @@ void PosixHost::StartTone(int frequency, double seconds) {
   }
 }
 
-void PosixHost::ShowScreen() {
+void ConsoleHost::ShowScreen() {
   ShowAndHold();
 }
 
-bool PosixHost::ShowAndHold() {
+bool ConsoleHost::ShowAndHold() {
   if (state_->finished) return false;
   // In the background nothing is drawn; taken back, the terminal gets the whole screen.
   if (!posix::HoldTerminalWhileForeground()) return false;

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/environment.h"
 
 namespace vigilor {
@@ -10,6 +12,10 @@ Environment Environment::FromProcess() {
     entries.emplace_back(*entry);
   }
   return Environment(std::move(entries));
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return {argv + std::min(argc, 1), argv + argc};
 }
 
 char PathListSeparator() {

@@ -1,0 +1,18 @@
+#include "platform/host_file.h"
+
+namespace vigilor {
+
+std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
+  std::string data(length, '\0');
+  std::size_t got = 0;
+  while (got < length) {
+    const std::size_t count =
+        ReadSome(offset + static_cast<std::int64_t>(got), data.data() + got, length - got);
+    if (count == 0) break;
+    got += count;
+  }
+  data.resize(got);
+  return data;
+}
+
+}  // namespace vigilor

@@ -1,0 +1,32 @@
+#include <windows.h>
+
+#include "platform/cp437.h"
+#include "platform/environment.h"
+#include "platform/windows/command_line.h"
+
+namespace vigilor {
+
+Environment Environment::FromProcess() {
+  std::vector<std::string> entries;
+  LPWCH block = GetEnvironmentStringsW();
+  if (block == nullptr) return Environment(std::move(entries));
+  for (const wchar_t* entry = block; *entry != L'\0';) {
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(entry));
+    // Names that start with "=" hold the per-drive current directories: no DOS variable.
+    if (text.front() != u'=') entries.push_back(Cp437FromUtf16(text));
+    entry += text.size() + 1;
+  }
+  FreeEnvironmentStringsW(block);
+  return Environment(std::move(entries));
+}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  const std::u16string_view line(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+  return {Cp437FromUtf16(windows::CommandTailOf(line))};
+}
+
+char PathListSeparator() {
+  return ';';
+}
+
+}  // namespace vigilor

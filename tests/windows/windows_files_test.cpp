@@ -1,0 +1,152 @@
+// Files on the Windows host: the mode word's sharing mode asked of the system, and the
+// system's errors as run-time error numbers. A second handle of this process with a
+// restrictive share mode is a real sharing conflict, as a second program's would be.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "platform/files.h"
+#include "platform/host_file.h"
+#include "platform/run_time_error.h"
+#include "support/error_of.h"
+#include "support/temp_tree.h"
+
+namespace vigilor {
+namespace {
+
+using testing::TempTree;
+
+using testing::ErrorOf;
+
+// A handle held open with the given access and share mode, closed at the end of the scope.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD access, DWORD share)
+      : handle_(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~Holder() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+class WindowsFilesTest : public ::testing::Test {
+ protected:
+  TempTree tree;
+  Environment environment{{}};
+  FileChannels files{environment};
+};
+
+TEST_F(WindowsFilesTest, AHolderThatDeniesAllIsASharingConflictUntilItCloses) {
+  const std::string name = tree.Write("Tolvane.cfg", "x");
+  {
+    Holder holder(name, GENERIC_READ | GENERIC_WRITE, 0);
+    ASSERT_TRUE(holder.Held());
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 0, FileModes::BinaryReadShared); }), 70);
+    EXPECT_FALSE(CanOpenForReading(name, environment));
+  }
+  files.OpenFile(name, 1, 0, FileModes::BinaryReadShared);
+  EXPECT_EQ(files.ReadRecord(1, 1, 1), "x");
+}
+
+TEST_F(WindowsFilesTest, AHolderThatDeniesWritingLetsAReaderIn) {
+  // Denying writing conflicts only with an open that writes, and a reading channel is opened
+  // for reading only, whatever access its mode word names.
+  const std::string name = tree.Write("Tolvane.cfg", "x");
+  Holder holder(name, GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_TRUE(holder.Held());
+  files.OpenFile(name, 1, 0, FileModes::BinaryReadWriteShared);
+  EXPECT_EQ(files.ReadRecord(1, 1, 1), "x");
+  EXPECT_TRUE(CanOpenForReading(name, environment));
+  EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 2, 0, FileModes::AppendWriteShared); }), 70);
+}
+
+TEST_F(WindowsFilesTest, ADenyAllOpenKeepsOtherOpenersOut) {
+  const std::string name = tree.Write("data.bin", "x");
+  constexpr std::uint16_t BinaryReadDenyAll = 0x1120;
+  files.OpenFile(name, 1, 0, BinaryReadDenyAll);
+  EXPECT_FALSE(Holder(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).Held());
+  files.CloseFile(1);
+  EXPECT_TRUE(Holder(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).Held());
+}
+
+TEST_F(WindowsFilesTest, SystemErrorsBecomeTheirRunTimeErrors) {
+  tree.MakeDirectory("folder");
+  const struct {
+    std::string name;
+    std::uint16_t mode;
+    int error;
+  } cases[] = {
+      {tree.Path("missing.dat"), FileModes::InputCompatibility, 53},
+      {tree.Path("nodir\\missing.dat"), FileModes::InputCompatibility, 76},
+      {tree.Path("nodir\\new.log"), FileModes::AppendWriteShared, 76},
+      {tree.Path("folder"), FileModes::BinaryReadShared, 75},
+      {"NUL", FileModes::BinaryReadShared, 75},
+      {tree.Path("bad|name"), FileModes::BinaryReadShared, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile(c.name, 1, 0, c.mode); }), c.error);
+    EXPECT_FALSE(files.IsOpen(1));
+  }
+}
+
+TEST_F(WindowsFilesTest, OutputTruncatesOnlyOnceTheOpenSucceeded) {
+  const std::string name = tree.Write("error.log", "old text");
+  constexpr std::uint16_t OutputDenyNone = 0x4202;
+  {
+    Holder holder(name, GENERIC_READ, 0);
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 0, OutputDenyNone); }), 70);
+  }
+  EXPECT_EQ(std::filesystem::file_size(name), 8u);
+  files.OpenFile(name, 1, 0, OutputDenyNone);
+  files.WriteTextLine(1, "new");
+  files.CloseFile(1);
+  files.OpenFile(name, 1, 0, FileModes::AppendWriteShared);
+  files.WriteTextLine(1, "more");
+  files.CloseFile(1);
+  files.OpenFile(name, 1, 0, FileModes::InputCompatibility);
+  EXPECT_EQ(files.ReadTextLine(1), "new");
+  EXPECT_EQ(files.ReadTextLine(1), "more");
+}
+
+TEST(WindowsShareTest, SharingIsAlwaysInstalled) {
+  TempTree tree;
+  const Environment environment{{}};
+  EXPECT_TRUE(ShareInstalled(tree.Write("Tolvane.opt", "x"), environment));
+  EXPECT_EQ(ErrorOf([&] { ShareInstalled(tree.Path("missing.opt"), environment); }), 53);
+  EXPECT_FALSE(NetWareShellPresent());
+}
+
+// A file is known by its volume serial number and file index, whichever name or handle it is
+// reached through.
+TEST(WindowsIdentityTest, AnOpenFileAndItsPathHaveOneIdentityAnotherFileAnother) {
+  TempTree tree;
+  const std::string name = tree.Write("usernet.xxx", "x");
+  HostFile file(name, HostOpenMode::ReadExisting, ShareRequest::DenyNone);
+  const FileIdentity identity = file.Identity();
+  EXPECT_EQ(HostPathIdentity(name), identity);
+  // The path is looked at without denying anything, so a deny-all holder does not hide it.
+  HostFile holder(tree.Write("other.xxx", "y"), HostOpenMode::ReadExisting,
+                  ShareRequest::DenyReadWrite);
+  const std::optional<FileIdentity> other = HostPathIdentity(tree.Path("other.xxx"));
+  ASSERT_TRUE(other.has_value());
+  EXPECT_NE(*other, identity);
+  EXPECT_EQ(other, holder.Identity());
+  EXPECT_EQ(HostPathIdentity(tree.Path("missing.xxx")), std::nullopt);
+
+  FileChannels files{Environment{{}}};
+  files.OpenFile(name, 1, 0, FileModes::BinaryReadShared);
+  EXPECT_TRUE(files.StillNamesOpenFile(1));
+}
+
+}  // namespace
+}  // namespace vigilor
