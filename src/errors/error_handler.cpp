@@ -35,10 +35,6 @@ std::string ShownName(const std::string& name) {
   return IsHostPath(name) ? name : UpperCase(name);
 }
 
-std::string InDirectory(const std::string& directory, std::string_view name) {
-  return directory + (IsHostPath(directory) ? "/" : "\\") + std::string(name);
-}
-
 std::string TrimmedNodeDir(const ProgramState& state) {
   return TrimText(state.nodeConfig.NodeDir());
 }
@@ -289,7 +285,7 @@ std::string ReportFileName(const ProgramState& state) {
     case FileCodes::Options:
       return packageDir + "Tolvane.opt";
     case FileCodes::BbsConfig:
-      return ShownName(InDirectory(TrimmedNodeDir(state), "pcboard.dat"));
+      return ShownName(AppendToDirectory(TrimmedNodeDir(state), "pcboard.dat"));
     case FileCodes::NodeStatus:
       return ShownName(state.errors.NodeStatusFile);
     default:
@@ -302,7 +298,7 @@ std::string ErrorCodeText(const ProgramState& state) {
 }
 
 std::string ErrorLogName(const ProgramState& state) {
-  return InDirectory(TrimmedNodeDir(state), "TOLVANE.ERR");
+  return AppendToDirectory(TrimmedNodeDir(state), "TOLVANE.ERR");
 }
 
 ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber) {

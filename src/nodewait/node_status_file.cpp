@@ -94,13 +94,6 @@ void OpenStatusChannel(ProgramState& state, NodeWatch& watch) {
 
 }  // namespace
 
-std::string AppendToDirectory(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  path += IsHostPath(directory) ? '/' : '\\';
-  path += name;
-  return path;
-}
-
 std::string NodeStatusFileName(std::string_view line41) {
   const std::string trimmed = TrimText(line41);
   const auto start = trimmed.find_first_not_of('.');

@@ -61,7 +61,4 @@ NodeStatus ReadNodeStatus(ProgramState& state, NodeWatch& watch);
 // The three-line report of a missing file; ends the program with exit code 5.
 [[noreturn]] void ReportMissingFile(ProgramState& state, std::string_view shownName);
 
-// dir + separator + name: "/" after a host path (one that starts with "/"), "\" otherwise.
-std::string AppendToDirectory(std::string_view directory, std::string_view name);
-
 }  // namespace vigilor

@@ -9,6 +9,14 @@
 
 namespace vigilor {
 
+std::string AppendToDirectory(std::string_view directory, std::string_view name) {
+  directory = directory.substr(0, std::min(directory.find('\0'), directory.size()));
+  std::string path(directory);
+  path += IsHostPath(directory) ? '/' : '\\';
+  path += name;
+  return path;
+}
+
 namespace {
 
 constexpr std::string_view TrimCharacters{" \t\0", 3};

@@ -10,6 +10,11 @@
 
 namespace vigilor {
 
+// directory + separator + name: "/" after a host path (one that starts with "/"), "\"
+// otherwise. A DOS name ends at its first NUL, so the directory (a field of a record, say) is
+// cut there first: the name stays the last component, and the file opened is never another.
+std::string AppendToDirectory(std::string_view directory, std::string_view name);
+
 // Without blanks, tabs and NULs at either end.
 std::string TrimText(std::string_view text);
 // Centred in 80 columns; the argument is replaced by its trimmed form.

@@ -370,6 +370,16 @@ TEST_F(ErrorHandlerTest, UnguardedErrorIsReportedByTheUnitItLeft) {
   EXPECT_EQ(state().errors.ErrorText1, "Too many files open");
 }
 
+// A DOS name ends at its first NUL: a node directory field with a NUL inside must not cut the
+// log's name back to a file of the BBS (here PCBOARD.DAT) and append the log to it.
+TEST_F(ErrorHandlerTest, NulInsideTheNodeDirNeverLogsIntoAnotherFile) {
+  const std::string pcboard = tree.Write("pcboard.dat", "line 1\r\n");
+  SetNodeDir(state(), pcboard + std::string("\0 x", 3));
+  EXPECT_EQ(RunStep(ErrorNumbers::DeviceIoError, 1), 57);
+  EXPECT_EQ(tree.Read("pcboard.dat"), "line 1\r\n");
+  EXPECT_NE(state().errors.diagnostic.find("could not be written"), std::string::npos);
+}
+
 TEST_F(ErrorHandlerTest, LogThatCannotBeWrittenStillEndsWithTheError) {
   if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "no /dev/full here";
   std::filesystem::create_symlink("/dev/full", tree.MakeDirectory("full") + "/TOLVANE.ERR");

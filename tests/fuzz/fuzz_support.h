@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/package_text_file.h"
@@ -68,6 +70,13 @@ class FuzzTree {
   void ExpectUnchanged(const std::string& name, std::string_view bytes) const {
     if (Read(name) != bytes) Finding("the program wrote a file it only reads");
   }
+  // Every file of the BBS (the PCBOARD.DATs and the status file) and of the package but the one
+  // under test still holds what the tree was made with.
+  void ExpectOthersUnchanged(const std::string& tested) const {
+    for (const auto& [name, bytes] : made_) {
+      if (name != tested) ExpectUnchanged(name, bytes);
+    }
+  }
 
  private:
   FuzzTree() : status_(package_.Path(StatusFile), Nodes, 128) {
@@ -80,10 +89,21 @@ class FuzzTree {
     }
     package_.WriteConfiguredPackage({}, nodeDirs);
     package_.WriteExe();
+    // The runs work in drive C's root, as a node would: names without a drive, and the error
+    // log of a run that has no node directory yet, stay inside the tree.
+    std::filesystem::current_path(package_.Dir());
+    for (const char* name : {"Tolvane.opt", "Tolvane.cfg", "Tolvane.dat", StatusFile}) {
+      made_.emplace_back(name, Read(name));
+    }
+    for (int node = 1; node <= Nodes; ++node) {
+      const std::string name = "pcb/node" + std::to_string(node) + "/pcboard.dat";
+      made_.emplace_back(name, Read(name));
+    }
   }
 
   testing::PackageFixture package_;
   testing::NodeStatusFile status_;
+  std::vector<std::pair<std::string, std::string>> made_;
 };
 
 // One program on the fake host, its windows and mouse set up as start-up leaves them.
@@ -121,6 +141,7 @@ inline void RunOnFile(const std::string& name, std::string_view bytes,
   tree.Write(name, bytes);
   for (const auto& arguments : commandLines) RunWholeProgram(arguments);
   tree.ExpectUnchanged(name, bytes);
+  tree.ExpectOthersUnchanged(name);
 }
 
 }  // namespace vigilor::fuzzing

@@ -15,7 +15,9 @@ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DVIGILOR_FUZZ=ON -DVIGILOR_T
   -DVIGILOR_BENCHMARKS=OFF -DVIGILOR_WERROR=ON
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
-work="$build/work"
+# Absolute paths: the targets work inside their scratch tree, not here.
+work="$(cd "$build" && pwd)/work"
+corpora="$(pwd)/tests/fuzz/corpus"
 mkdir -p "$work"
 targets=$(cd tests/fuzz/corpus && ls)
 status=0
@@ -25,7 +27,7 @@ run_one() {
   # A second ending in a run of fake time is far too long: -timeout catches a hang.
   if "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/$target-" \
-      "$work/$target" "tests/fuzz/corpus/$target" >"$work/$target.log" 2>&1; then
+      "$work/$target" "$corpora/$target" >"$work/$target.log" 2>&1; then
     result=ok
   else
     result=FINDING

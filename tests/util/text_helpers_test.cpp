@@ -159,5 +159,18 @@ TEST(FileExists, AHostPathIsTestedWhole) {
   EXPECT_FALSE(FileExists(directory + "/Tolvane.exe", Environment({})));
 }
 
+TEST(AppendToDirectory, JoinsWithTheSeparatorOfTheNameAndCutsTheDirectoryAtANul) {
+  const struct {
+    std::string directory;
+    std::string joined;
+  } cases[] = {
+      {"C:\\PCB\\NODE1", "C:\\PCB\\NODE1\\TOLVANE.ERR"},
+      {"/srv/Bbs/node1", "/srv/Bbs/node1/TOLVANE.ERR"},
+      {std::string("C:\\PCB\\PCBOARD.DAT\0junk", 20), "C:\\PCB\\PCBOARD.DAT\\TOLVANE.ERR"},
+      {"", "\\TOLVANE.ERR"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AppendToDirectory(c.directory, "TOLVANE.ERR"), c.joined);
+}
+
 }  // namespace
 }  // namespace vigilor
