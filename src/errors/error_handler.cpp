@@ -30,13 +30,11 @@ void ResolveActiveUnit(ErrorState& errors) {
   }
 }
 
-// A DOS name is shown in upper case; a host path as built, since its case matters.
-std::string ShownName(const std::string& name) {
-  return IsHostPath(name) ? name : UpperCase(name);
-}
-
+// The node directory as the log's name uses it: up to a NUL inside the field (a DOS name ends
+// there), then trimmed.
 std::string TrimmedNodeDir(const ProgramState& state) {
-  return TrimText(state.nodeConfig.NodeDir());
+  const std::string field = state.nodeConfig.NodeDir();
+  return TrimText(std::string_view(field).substr(0, std::min(field.find('\0'), field.size())));
 }
 
 // TOLVANE.ERR, appended on channel 5. A log that cannot be opened or written is left alone for
@@ -214,12 +212,6 @@ void ShowErrorTexts(ProgramState& state) {
 
 void Handle(ProgramState& state, ErrorUnit unit, int errorNumber, bool mayRetry) {
   ErrorState& errors = state.errors;
-  if (errors.handling) EndAfterSecondError(state, unit, errorNumber, errorNumber);
-  struct Handling {
-    bool& flag;
-    explicit Handling(bool& f) : flag(f) { flag = true; }
-    ~Handling() { flag = false; }
-  } handling(errors.handling);
   int secondNumber = 0;
   try {
     const std::string fileName = ReportFileName(state);
@@ -285,9 +277,8 @@ std::string ReportFileName(const ProgramState& state) {
     case FileCodes::Options:
       return packageDir + "Tolvane.opt";
     case FileCodes::BbsConfig:
-      return ShownName(AppendToDirectory(TrimmedNodeDir(state), "pcboard.dat"));
     case FileCodes::NodeStatus:
-      return ShownName(state.errors.NodeStatusFile);
+      return ShownName(state.errors.ReportedFile);
     default:
       return "????????.???";
   }

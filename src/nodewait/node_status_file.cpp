@@ -56,11 +56,6 @@ std::string_view StatusTextOf(std::uint8_t letter) {
   return UnknownStatusText;
 }
 
-// DOS names are shown in upper case; a host path is shown as built, since its case matters.
-std::string ShownName(std::string_view name) {
-  return IsHostPath(name) ? std::string(name) : UpperCase(name);
-}
-
 NodeStatus UnknownStatus() {
   NodeStatus status;
   status.known = false;
@@ -122,6 +117,7 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
     ReportMissingFile(state, ShownName(configName));
   }
   state.errors.FileCode = FileCodes::BbsConfig;
+  state.errors.ReportedFile = configName;
   GuardedStep(state, [&] {
     files.OpenFile(configName, BbsConfigChannel, 0, FileModes::InputCompatibility);
   });
@@ -142,7 +138,7 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node) {
   auto& files = state.services.files;
   state.errors.FileCode = FileCodes::NodeStatus;
-  state.errors.NodeStatusFile = name;
+  state.errors.ReportedFile = name;
   NodeWatch watch;
   watch.name = name;
   watch.node = node;

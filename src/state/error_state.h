@@ -27,8 +27,9 @@ struct ErrorState {
   std::int16_t FileCode = 0;
   std::string ErrorText1;
   std::string ErrorText2;
-  // The node-status file as the wait opened it, for FileCode 7.
-  std::string NodeStatusFile;
+  // The BBS file the wait opened last (PCBOARD.DAT or the node-status file), as it opened it:
+  // the name that FileCodes 6 and 7 report, whatever happens to NodeDir afterwards.
+  std::string ReportedFile;
 
   // The unit whose instance takes an error raised now (see UnitOperation).
   ErrorUnit activeUnit = ErrorUnit::StartUp;
@@ -38,7 +39,6 @@ struct ErrorState {
   std::vector<ErrorUnit> operationUnits;  // the units of the operations running, outermost first
   // The active unit where an error that no guarded step took began to unwind.
   std::optional<ErrorUnit> unwoundFrom;
-  bool handling = false;  // the handler is running
   // One line for standard error once the terminal is restored (a log that could not be written).
   std::string diagnostic;
 };

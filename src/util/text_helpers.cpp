@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/conversions.h"
 #include "platform/dos_path.h"
 #include "platform/files.h"
 #include "platform/run_time_error.h"
@@ -15,6 +16,10 @@ std::string AppendToDirectory(std::string_view directory, std::string_view name)
   path += IsHostPath(directory) ? '/' : '\\';
   path += name;
   return path;
+}
+
+std::string ShownName(std::string_view name) {
+  return IsHostPath(name) ? std::string(name) : UpperCase(name);
 }
 
 namespace {

@@ -14,6 +14,9 @@ namespace vigilor {
 // otherwise. A DOS name ends at its first NUL, so the directory (a field of a record, say) is
 // cut there first: the name stays the last component, and the file opened is never another.
 std::string AppendToDirectory(std::string_view directory, std::string_view name);
+// A file name as reports show it: a DOS name in upper case, a host path as built (its case
+// matters).
+std::string ShownName(std::string_view name);
 
 // Without blanks, tabs and NULs at either end.
 std::string TrimText(std::string_view text);

@@ -357,7 +357,7 @@ TEST(NodeWaitTest, CodesForTheErrorHandler) {
     EXPECT_EQ(run.state.errors.LocationCode, down ? 1 : 9);
     // The node-status file was the last one opened.
     EXPECT_EQ(run.state.errors.FileCode, 7);
-    EXPECT_EQ(run.state.errors.NodeStatusFile, bbs.Package().Dir() + "/pcb/usernet.XXX");
+    EXPECT_EQ(run.state.errors.ReportedFile, bbs.Package().Dir() + "/pcb/usernet.XXX");
     EXPECT_EQ(run.state.errors.activeUnit, ErrorUnit::Wait);
     EXPECT_EQ(TrimText(run.state.nodeConfig.NodeDir()), bbs.NodeDir(1));
   }
