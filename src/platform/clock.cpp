@@ -51,8 +51,6 @@ void Clock::SleepUntil(double untilSeconds) {
 
 void Clock::PauseSeconds(int seconds) {
   if (seconds < 0) return;
-  // Without a keyboard no key can end a wait for a key: it would last forever.
-  if (seconds == 0 && !host_.HasKeyboard()) return;
   // Input already waiting must not end the pause, and it is not read here: the pause ends
   // when more arrives, and every key stays where it is for the next PollKey.
   const std::size_t waitingBefore = host_.InputBytesWaiting();
@@ -60,6 +58,9 @@ void Clock::PauseSeconds(int seconds) {
   for (;;) {
     const double now = host_.MonotonicSeconds();
     if (seconds > 0 && now >= end) return;
+    // Without a keyboard (none, or a terminal that hung up meanwhile) no key can end a wait
+    // for a key: it would last forever.
+    if (seconds == 0 && !host_.HasKeyboard()) return;
     const double until = seconds > 0 ? end : now + KeyWaitSliceSeconds;
     if (waitingBefore == 0) {
       if (host_.WaitForInput(until)) return;

@@ -81,7 +81,8 @@ std::string Cp437FromUtf16(std::u16string_view text) {
   bytes.reserve(text.size());
   for (std::size_t index = 0; index < text.size(); ++index) {
     char32_t codePoint = text[index];
-    if (codePoint >= 0xD800 && codePoint < 0xDC00 && index + 1 < text.size()) {
+    if (codePoint >= 0xD800 && codePoint < 0xDC00 && index + 1 < text.size() &&
+        text[index + 1] >= 0xDC00 && text[index + 1] < 0xE000) {
       // A surrogate pair: no such character is in the table, so it becomes one "?".
       ++index;
       bytes += '?';

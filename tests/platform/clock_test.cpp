@@ -112,6 +112,15 @@ TEST(PauseSecondsTest, ZeroWithoutAKeyboardReturnsAtOnce) {
   EXPECT_EQ(c.host.Now(), 1000.0);
 }
 
+// The wait for a key looks at the keyboard once an hour: one that has gone ends it then,
+// instead of never.
+TEST(PauseSecondsTest, ZeroEndsOnceTheKeyboardHasGone) {
+  ClockOn c(1000.0);
+  c.host.ScheduleAction(1000.0 + 60, [&] { c.host.SetKeyboard(false); });
+  c.clock.PauseSeconds(0);
+  EXPECT_LE(c.host.Now(), 1000.0 + 3600);
+}
+
 TEST(PauseSecondsTest, WithoutAKeyboardTheFullTimePasses) {
   ClockOn c(1000.0);
   c.host.SetKeyboard(false);

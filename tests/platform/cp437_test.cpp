@@ -32,6 +32,8 @@ TEST(Cp437Test, Utf16RoundTripsEveryByteAndMarksWhatHasNone) {
   EXPECT_EQ(Cp437FromUtf16(Utf16FromCp437(all)), all);
   EXPECT_EQ(Utf16FromCp437("C:\\\x8E"), u"C:\\Ä");
   EXPECT_EQ(Cp437FromUtf16(u"PATH=C:\\Bin;\u20AC\U0001F600"), "PATH=C:\\Bin;??");
+  // A high surrogate without its low half is one "?"; the character after it stays.
+  EXPECT_EQ(Cp437FromUtf16(std::u16string{0xD800, u'A'}), "?A");
 }
 
 }  // namespace

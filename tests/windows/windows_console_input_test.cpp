@@ -87,23 +87,25 @@ TEST(WindowsConsoleInputTest, KeysComeOutAsThePcKeyTexts) {
 }
 
 TEST(WindowsConsoleInputTest, MouseButtonsAndCellsOfTheVisibleWindow) {
+  // A move alone is no input, as the terminal reports only button changes on POSIX.
   const std::vector<InputEvent> events = Decode(
       {Mouse(4, 12, FROM_LEFT_1ST_BUTTON_PRESSED),
        Mouse(5, 12, FROM_LEFT_1ST_BUTTON_PRESSED, MOUSE_MOVED),
        Mouse(5, 12, FROM_LEFT_1ST_BUTTON_PRESSED | RIGHTMOST_BUTTON_PRESSED), Mouse(6, 13, 0)},
       10);
-  ASSERT_EQ(events.size(), 5u);
+  ASSERT_EQ(events.size(), 4u);
   for (const InputEvent& event : events) ASSERT_TRUE(std::holds_alternative<MouseReport>(event));
   const auto report = [&](std::size_t n) { return std::get<MouseReport>(events[n]); };
   EXPECT_EQ(report(0).row, 3);
   EXPECT_EQ(report(0).column, 5);
   EXPECT_TRUE(report(0).left);
-  EXPECT_TRUE(report(1).left);
+  EXPECT_TRUE(report(1).left && report(1).right);
   EXPECT_EQ(report(1).column, 6);
-  EXPECT_TRUE(report(2).left && report(2).right);
-  EXPECT_FALSE(report(4).left || report(4).right);
-  EXPECT_EQ(report(4).row, 4);
+  EXPECT_FALSE(report(3).left || report(3).right);
+  EXPECT_EQ(report(3).row, 4);
   EXPECT_TRUE(windows::IsInputRecord(Mouse(0, 0, 0)));
+  EXPECT_FALSE(windows::IsInputRecord(Mouse(0, 0, 0, MOUSE_MOVED)));
+  EXPECT_FALSE(windows::IsInputRecord(Mouse(0, 0, 0, MOUSE_WHEELED)));
   EXPECT_FALSE(windows::IsInputRecord(Key('A', u'a', 0, FALSE)));
 }
 

@@ -76,7 +76,27 @@ void UndoModes(bool settings) {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// Holds off every signal for its lifetime; one that comes meanwhile is delivered at the end.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
 void TakeTerminal() {
+  // No signal may come between marking the modes active and switching them on: a stop there
+  // would restore first and leave the program switching the modes on while stopped, or in the
+  // background. Held off, it comes once the modes are on, and its handler undoes them.
+  const SignalsHeld held;
   if (savedModes.rawInput && !savedModes.originalKnown) {
     termios original{};
     if (RetryAfterSignal([&] { return tcgetattr(STDIN_FILENO, &original); }) != 0) {
@@ -94,7 +114,6 @@ void TakeTerminal() {
       savedModes.originalKnown = true;
     }
   }
-  // Marked first: a signal that comes in between restores what was about to be set.
   savedModes.active = true;
   // TCSANOW: keys typed before the program took the terminal stay in its input queue.
   if (savedModes.rawInput) {

@@ -91,13 +91,11 @@ std::string MouseBytes(const MOUSE_EVENT_RECORD& mouse, SHORT windowTop, SHORT w
   const int row = mouse.dwMousePosition.Y - windowTop + 1;
   const bool left = (mouse.dwButtonState & FROM_LEFT_1ST_BUTTON_PRESSED) != 0;
   const bool right = (mouse.dwButtonState & RIGHTMOST_BUTTON_PRESSED) != 0;
+  // Only button changes are reported, as the terminal reports them on POSIX: a move alone is
+  // no input and must not end a pause.
   std::string bytes;
   if (left != buttons.left) bytes += SgrReport(0, left, column, row);
   if (right != buttons.right) bytes += SgrReport(2, right, column, row);
-  if (bytes.empty()) {
-    // A move: a motion report that names a held button keeps the state as it is.
-    bytes = SgrReport(32 + (left ? 0 : right ? 2 : 3), true, column, row);
-  }
   buttons = {left, right};
   return bytes;
 }
@@ -117,7 +115,11 @@ std::string TerminalBytesFor(const INPUT_RECORD& record, SHORT windowTop, SHORT 
 }
 
 bool IsInputRecord(const INPUT_RECORD& record) {
-  if (record.EventType == MOUSE_EVENT) return true;
+  // A button press or release; moves and wheel turns give no input.
+  if (record.EventType == MOUSE_EVENT) {
+    return (record.Event.MouseEvent.dwEventFlags &
+            (MOUSE_MOVED | MOUSE_WHEELED | MOUSE_HWHEELED)) == 0;
+  }
   if (record.EventType != KEY_EVENT) return false;
   MouseButtonsSent unused;
   return !TerminalBytesFor(record, 0, 0, unused).empty();
