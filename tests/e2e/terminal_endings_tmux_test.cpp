@@ -34,7 +34,9 @@ class ShellPane {
   // program's window stays drawn when it ends). Typed as one line, as the program in the
   // foreground would take later lines as its keys.
   void TypeReporting(const std::string& line, const std::string& tag) {
-    Type(line + "; s=$?; clear; echo \"" + tag + ":$s\"");
+    // The tag and its colon are printed apart, so that the typed line (wrapped by the pane
+    // where the program's path makes it long) never holds "tag:" itself.
+    Type(line + "; s=$?; clear; printf '%s:%s\\n' " + tag + " \"$s\"");
   }
 
   // Runs the program in the foreground through a shell that leaves its process id behind;
@@ -66,7 +68,8 @@ class ShellPane {
   // The exit status reported under the tag, then the terminal's state as the shell finds it.
   void ExpectEnding(const std::string& tag, int status) {
     EXPECT_EQ(Answer(tag), std::to_string(status)) << tag;
-    Type("echo \"" + tag + "-tty:$(stty -a | grep -ow -E -- '-?(icanon|echo)' | tr '\\n' ' ')\"");
+    Type("printf '%s:%s\\n' " + tag +
+         "-tty \"$(stty -a | grep -ow -E -- '-?(icanon|echo)' | tr '\\n' ' ')\"");
     EXPECT_EQ(Answer(tag + "-tty"), "icanon echo") << tag;
     EXPECT_EQ(pane_.Flags(), "1 0 0\n") << tag;
   }

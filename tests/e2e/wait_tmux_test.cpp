@@ -34,10 +34,13 @@ TEST(WaitTmuxTest, WaitingWindowCellByCellThenAKeyAborts) {
   const std::string exitFile = bbs.Package().Path("exit-code");
   TmuxPane pane("cd " + bbs.Package().Dir() + " && env TOLVANE=" + bbs.Package().Dir() + " " +
                 VIGILOR_BINARY + " /WaitDown:3:600; echo $? > " + exitFile + "; sleep 60");
-  ASSERT_TRUE(pane.WaitForText("Entering a Message", 10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-
-  const PaneScreen screen = pane.Screen();
+  // Taken once the counter shows a value, at whatever step the program has reached.
+  const auto shown = pane.WaitForScreen([](const PaneScreen& candidate) {
+    return candidate.Shows("Entering a Message") &&
+           !TrimText(candidate.Text(13).substr(8 + 3 + 5, 9)).empty();
+  });
+  ASSERT_TRUE(shown.has_value());
+  const PaneScreen& screen = *shown;
   // The counter moves on; take the value shown and check the rest of its row around it.
   const std::string counterRow = screen.Text(13);
   const std::string counter = TrimText(counterRow.substr(8 + 3 + 5, 9));
@@ -66,12 +69,12 @@ TEST(WaitTmuxTest, WaitingWindowCellByCellThenAKeyAborts) {
   }
 
   pane.SendKeys("q");
-  for (int tries = 0; tries < 50 && !std::filesystem::exists(exitFile); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  std::ifstream exitCode(exitFile);
+  // The shell makes the file before it writes the number: read until the number is there.
   int code = -1;
-  exitCode >> code;
+  for (int tries = 0; tries < 50 && code < 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream(exitFile) >> code;
+  }
   EXPECT_EQ(code, 15);
   EXPECT_EQ(pane.Row(23), CentredLine("User Abort"));
 }
