@@ -8,13 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/wait_e2e.h"
+#include "support/error_log_lines.h"
 #include "support/lock_holder.h"
 
 namespace vigilor::testing {
@@ -57,25 +57,11 @@ bool WaitUntil(const std::function<bool()>& done, double seconds) {
 
 // The log's lines (each ending in CR LF), with each header's date line replaced by "DATE".
 std::vector<std::string> LogLines(const std::string& text) {
-  static const std::regex date(R"(\d\d-\d\d-\d\d \(\d\d:\d\d\) Tolvane v1\.0)");
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    std::string line = text.substr(start, end - start);
-    lines.push_back(std::regex_match(line, date) ? "DATE" : line);
-  }
-  EXPECT_EQ(start, text.size()) << "a log line without CR LF";
-  return lines;
+  return WithDatesMasked(testing::LogLines(text));
 }
 
 std::vector<std::string> Header() {
   return {std::string(63, '*'), "DATE"};
-}
-
-std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 // The log of one conflict that cleared on the third attempt, in a fresh unit.

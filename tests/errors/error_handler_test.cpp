@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "support/error_log_lines.h"
 #include "support/fake_program.h"
 #include "support/screen_text.h"
 #include "support/temp_tree.h"
@@ -19,7 +20,9 @@ namespace vigilor {
 namespace {
 
 using testing::CellsText;
+using testing::Concat;
 using testing::FakeProgram;
+using testing::LogLines;
 using testing::RowAttributes;
 using testing::TempTree;
 
@@ -32,28 +35,6 @@ void SetNodeDir(ProgramState& state, const std::string& dir) {
   record += dir;
   record.resize(NodeConfigRecordLength, ' ');
   state.nodeConfig.Assign(record);
-}
-
-// The lines of a log, each of which must end in CR LF.
-std::vector<std::string> LogLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "a log line without CR LF: " << text.substr(start);
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 const std::vector<std::string> kHeader = {kHeaderStars, kHeaderDate};

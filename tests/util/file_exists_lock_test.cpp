@@ -1,8 +1,8 @@
-// FileExists against the sharing convention of the POSIX host: a lock held by another opener.
-#include <fcntl.h>
+// FileExists against the sharing convention of the POSIX host: the deny-read mark held by a
+// second process.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include "support/lock_holder.h"
 #include "support/temp_tree.h"
 #include "util/text_helpers.h"
 
@@ -11,20 +11,12 @@ namespace {
 
 TEST(FileExists, AFileWhoseHolderDeniesReadingCountsAsMissing) {
   const testing::TempTree tree;
-  tree.Write("held.txt", "x");
+  const std::string name = tree.Write("held.txt", "x");
   const Environment environment({});
-  const int holder = open(tree.Path("held.txt").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  // The deny-read mark of the sharing convention: a write lock on the byte at 4 GiB.
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0x100000000LL;
-  lock.l_len = 1;
-  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
-  EXPECT_FALSE(FileExists(tree.Path("held.txt"), environment));
-  close(holder);
-  EXPECT_TRUE(FileExists(tree.Path("held.txt"), environment));
+  testing::LockHolder holder(name, testing::LockKind::DenyRead);
+  EXPECT_FALSE(FileExists(name, environment));
+  holder.Release();
+  EXPECT_TRUE(FileExists(name, environment));
 }
 
 }  // namespace
