@@ -1,6 +1,14 @@
 #include "platform/host_file.h"
 
+#include "platform/run_time_error.h"
+
 namespace vigilor {
+
+// Every use of a closed file is a bad file number, on either host.
+HostFile::Native& HostFile::Opened() {
+  if (!native_) throw RunTimeError(ErrorNumbers::BadFileNumber);
+  return *native_;
+}
 
 std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
   std::string data(length, '\0');

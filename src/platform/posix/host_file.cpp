@@ -227,11 +227,6 @@ HostFile::~HostFile() = default;
 HostFile::HostFile(HostFile&& other) noexcept = default;
 HostFile& HostFile::operator=(HostFile&& other) noexcept = default;
 
-HostFile::Native& HostFile::Opened() {
-  if (!native_) throw RunTimeError(ErrorNumbers::BadFileNumber);
-  return *native_;
-}
-
 std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t length) {
   const int descriptor = Opened().descriptor;
   const ssize_t count = RetryAfterSignal(
