@@ -16,6 +16,7 @@
 #include "e2e/wait_e2e.h"
 #include "support/error_log_lines.h"
 #include "support/lock_holder.h"
+#include "support/mark_holder.h"
 
 namespace vigilor::testing {
 namespace {
@@ -155,6 +156,37 @@ TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptie
   EXPECT_EQ(LogLines(ReadIfThere(log)),
             Concat({ConflictLog("C:\\Tolvane.cfg"), {"  Tried 2 Times.  Aborting."}}));
   files.ExpectUnchanged();
+}
+
+// dosemu2 shows a node's opens as held marks under /tmp, not as locks on the file: a node that
+// has Tolvane.cfg open deny read holds the run in the conflict retries until it closes the
+// file, while a node's deny-write hold on PCBOARD.DAT keeps out no reader. The run only looks
+// at the marks, in the per-user place and the older one alike.
+TEST(ErrorHandlerEndToEndTest, Dosemu2MarksAreConflictsRetriedUntilTheFileIsClosed) {
+  for (const MarkPlace::Kind kind : {MarkPlace::Kind::PerUser, MarkPlace::Kind::Older}) {
+    DosBbs bbs;
+    const BbsFiles files(bbs);
+    const std::string log = bbs.Package().Path("TOLVANE.ERR");
+    MarkPlace place(kind);
+    MarkHolder bbsConfig(place, bbs.Package().Path("pcb/node1/pcboard.dat"),
+                         MarkParts::ReadDenyWrite);
+    MarkHolder nodeConfig(place, bbs.Package().Path("Tolvane.cfg"), MarkParts::ReadWriteDenyRead);
+    const auto bbsConfigMarks = MarksSnapshot(bbsConfig);
+    const auto nodeConfigMarks = MarksSnapshot(nodeConfig);
+    RunningBinary run(PlainRun(bbs, "/WaitUp:1:0"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadIfThere(log).find("Tried 1 Times") != std::string::npos; }, 10));
+    EXPECT_EQ(LocksOf(run.Pid()), std::vector<std::string>());
+    EXPECT_EQ(MarksSnapshot(nodeConfig), nodeConfigMarks);
+    nodeConfig.Release();
+
+    const RunResult result = run.Wait();
+    EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
+    EXPECT_NE(result.out.find("Max time limit reached.  Aborting wait."), std::string::npos);
+    EXPECT_EQ(LogLines(ReadIfThere(log)), ConflictLog("C:\\Tolvane.cfg"));
+    EXPECT_EQ(MarksSnapshot(bbsConfig), bbsConfigMarks);
+    files.ExpectUnchanged();
+  }
 }
 
 TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
