@@ -159,35 +159,48 @@ TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptie
 }
 
 // dosemu2 shows a node's opens as held marks under /tmp, not as locks on the file: a node that
-// has Tolvane.cfg open deny read holds the run in the conflict retries until it closes the
-// file, while a node's deny-write hold on PCBOARD.DAT keeps out no reader. The run only looks
-// at the marks, in the per-user place and the older one alike.
-TEST(ErrorHandlerEndToEndTest, Dosemu2MarksAreConflictsRetriedUntilTheFileIsClosed) {
-  for (const MarkPlace::Kind kind : {MarkPlace::Kind::PerUser, MarkPlace::Kind::Older}) {
-    DosBbs bbs;
-    const BbsFiles files(bbs);
-    const std::string log = bbs.Package().Path("TOLVANE.ERR");
-    MarkPlace place(kind);
-    MarkHolder bbsConfig(place, bbs.Package().Path("pcb/node1/pcboard.dat"),
-                         MarkParts::ReadDenyWrite);
-    MarkHolder nodeConfig(place, bbs.Package().Path("Tolvane.cfg"), MarkParts::ReadWriteDenyRead);
-    const auto bbsConfigMarks = MarksSnapshot(bbsConfig);
-    const auto nodeConfigMarks = MarksSnapshot(nodeConfig);
-    RunningBinary run(PlainRun(bbs, "/WaitUp:1:0"));
-    ASSERT_TRUE(
-        WaitUntil([&] { return ReadIfThere(log).find("Tried 1 Times") != std::string::npos; }, 10));
-    EXPECT_EQ(LocksOf(run.Pid()), std::vector<std::string>());
-    EXPECT_EQ(MarksSnapshot(nodeConfig), nodeConfigMarks);
-    nodeConfig.Release();
+// has Tolvane.cfg open deny read holds the run in the conflict window and its retries until it
+// closes the file, while a node's deny-write hold on PCBOARD.DAT keeps out no reader. The run
+// only looks at the marks, in the per-user place and the older one alike.
+class Dosemu2MarksTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
 
-    const RunResult result = run.Wait();
-    EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
-    EXPECT_NE(result.out.find("Max time limit reached.  Aborting wait."), std::string::npos);
-    EXPECT_EQ(LogLines(ReadIfThere(log)), ConflictLog("C:\\Tolvane.cfg"));
-    EXPECT_EQ(MarksSnapshot(bbsConfig), bbsConfigMarks);
-    files.ExpectUnchanged();
-  }
+TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  DosBbs bbs;
+  const BbsFiles files(bbs);
+  MarkPlace place(GetParam());
+  MarkHolder bbsConfig(place, bbs.Package().Path("pcb/node1/pcboard.dat"),
+                       MarkParts::ReadDenyWrite);
+  MarkHolder nodeConfig(place, bbs.Package().Path("Tolvane.cfg"), MarkParts::ReadWriteDenyRead);
+  const auto bbsConfigMarks = MarksSnapshot(bbsConfig);
+  const auto nodeConfigMarks = MarksSnapshot(nodeConfig);
+  const std::string dir = bbs.Package().Dir();
+  const std::string pidFile = bbs.Package().Path("pid");
+  const std::string exitFile = bbs.Package().Path("exit-code");
+  TmuxPane pane("cd " + dir + " && sh -c 'echo $$ > " + pidFile +
+                " && exec env TOLVANE=C:\\\\ TOLVANE_DRIVES=C=" + dir + " " + VIGILOR_BINARY +
+                " /WaitUp:1:0'; echo $? > " + exitFile + "; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("ReTry #1 in 5 Seconds", 10));
+  EXPECT_TRUE(pane.WaitForText("Permission denied opening file :", 1));
+  ASSERT_TRUE(pane.WaitForText("ReTry #2 in 5 Seconds", 8));
+  EXPECT_EQ(LocksOf(std::stoi(ReadIfThere(pidFile))), std::vector<std::string>());
+  EXPECT_EQ(MarksSnapshot(nodeConfig), nodeConfigMarks);
+  nodeConfig.Release();
+
+  ASSERT_TRUE(pane.WaitForText("Max time limit reached.  Aborting wait.", 20));
+  ASSERT_TRUE(WaitUntil([&] { return ReadIfThere(exitFile).ends_with("\n"); }, 5));
+  EXPECT_EQ(ReadIfThere(exitFile), "10\n");
+  EXPECT_EQ(LogLines(ReadIfThere(bbs.Package().Path("TOLVANE.ERR"))),
+            ConflictLog("C:\\Tolvane.cfg"));
+  EXPECT_EQ(MarksSnapshot(bbsConfig), bbsConfigMarks);
+  files.ExpectUnchanged();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksTmuxTest,
+                         ::testing::Values(MarkPlace::Kind::PerUser, MarkPlace::Kind::Older),
+                         [](const auto& info) {
+                           return info.param == MarkPlace::Kind::PerUser ? "PerUser" : "Older";
+                         });
 
 TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
   DosBbs bbs;
