@@ -34,11 +34,11 @@ TEST(DosemuMarksTest, HeldMarksRefuseTheOpensDosemu2WouldRefuse) {
     DosAccess access;
     bool refused;
   };
-  const HeldMarks denyRead = Marks({Open, NonCompat, DenyRead, Read, Write});
-  const HeldMarks denyWrite = Marks({Open, NonCompat, DenyWrite, Read});
-  const HeldMarks compat = Marks({Open, Compat, Read, Write});
-  const HeldMarks readerDenyingNone = Marks({Open, NonCompat, Read});
-  const HeldMarks writerDenyingNone = Marks({Open, NonCompat, Read, Write});
+  const HeldMarks denyRead = Marks({NonCompat, DenyRead, Read, Write});
+  const HeldMarks denyWrite = Marks({NonCompat, DenyWrite, Read});
+  const HeldMarks compat = Marks({Compat, Read, Write});
+  const HeldMarks readerDenyingNone = Marks({NonCompat, Read});
+  const HeldMarks writerDenyingNone = Marks({NonCompat, Read, Write});
   for (const Case& c : {
            Case{denyRead, Share::DenyNone, Access::Read, true},
            Case{denyRead, Share::DenyNone, Access::Write, false},
@@ -56,7 +56,7 @@ TEST(DosemuMarksTest, HeldMarksRefuseTheOpensDosemu2WouldRefuse) {
            Case{readerDenyingNone, Share::Compatibility, Access::Read, false},
            Case{compat, Share::Compatibility, Access::Read, false},
            Case{readerDenyingNone, Share::Compatibility, Access::Write, true},
-           Case{Marks({Open, DenyRead, Write}), Share::Compatibility, Access::Read, false},
+           Case{Marks({DenyRead, Write}), Share::Compatibility, Access::Read, false},
            Case{HeldMarks(), Share::DenyNone, Access::ReadWrite, false},
        }) {
     EXPECT_EQ(MarksRefuse(c.held, c.share, c.access), c.refused)

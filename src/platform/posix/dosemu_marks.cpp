@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/posix/system_calls.h"
 
@@ -124,12 +125,34 @@ std::vector<std::string> MarkDirectories() {
   return places;
 }
 
-// held is sorted.
-bool IsHeld(const struct stat& info, const std::vector<LockedObject>& held) {
-  const LockedObject object{::major(info.st_dev), ::minor(info.st_dev),
-                            static_cast<std::uint64_t>(info.st_ino)};
-  return std::binary_search(held.begin(), held.end(), object);
-}
+// The directories some process holds a flock on, for quick lookups. /proc/locks names a file
+// system by its superblock's device, which stat also gives, except where a file system hands
+// out anonymous devices of its own (btrfs gives each subvolume one): there, on a device of
+// major 0, the inode alone is compared.
+class HeldDirectories {
+ public:
+  explicit HeldDirectories(std::vector<LockedObject> held) : objects_(std::move(held)) {
+    std::sort(objects_.begin(), objects_.end());
+    for (const LockedObject& object : objects_) {
+      if (object.major == 0) anonymousInodes_.push_back(object.inode);
+    }
+    std::sort(anonymousInodes_.begin(), anonymousInodes_.end());
+  }
+
+  bool Empty() const { return objects_.empty(); }
+
+  bool Holds(const struct stat& info) const {
+    const LockedObject object{::major(info.st_dev), ::minor(info.st_dev),
+                              static_cast<std::uint64_t>(info.st_ino)};
+    if (std::binary_search(objects_.begin(), objects_.end(), object)) return true;
+    return object.major == 0 &&
+           std::binary_search(anonymousInodes_.begin(), anonymousInodes_.end(), object.inode);
+  }
+
+ private:
+  std::vector<LockedObject> objects_;
+  std::vector<std::uint64_t> anonymousInodes_;
+};
 
 // Whether the paths in marks' names name the file; each path is looked up once per open, since
 // the several marks of one open share it.
@@ -149,8 +172,7 @@ class MarkedPaths {
     return names;
   }
 
-  // What a held mark's name says about the file: its kind when it names that file. A name
-  // whose file name itself ends like a suffix ("NODE.R") is tried both ways.
+  // What a held mark's name says about the file: its kind when it names that file.
   std::optional<MarkKind> KindFor(std::string_view name) {
     for (const Suffix& suffix : Suffixes) {
       if (name.ends_with(suffix.text) &&
@@ -158,7 +180,6 @@ class MarkedPaths {
         return suffix.kind;
       }
     }
-    if (NamesFile(name)) return MarkKind::Open;
     return std::nullopt;
   }
 
@@ -204,9 +225,8 @@ HeldMarks HeldMarksOf(dev_t device, ino_t inode) {
   HeldMarks marks;
   const std::optional<std::string> locks = ReadWhole("/proc/locks");
   if (!locks) return marks;
-  std::vector<LockedObject> held = HeldFlocks(*locks);
-  if (held.empty()) return marks;
-  std::sort(held.begin(), held.end());
+  const HeldDirectories held(HeldFlocks(*locks));
+  if (held.Empty()) return marks;
   MarkedPaths paths(device, inode);
   for (const std::string& place : MarkDirectories()) {
     const Directory directory(::opendir(place.c_str()));
@@ -218,7 +238,7 @@ HeldMarks HeldMarksOf(dev_t device, ino_t inode) {
       if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
       struct stat info {};
       if (::fstatat(placeDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISDIR(info.st_mode) || !IsHeld(info, held)) {
+          !S_ISDIR(info.st_mode) || !held.Holds(info)) {
         continue;
       }
       if (const auto kind = paths.KindFor(name)) {

@@ -17,9 +17,9 @@
 
 namespace vigilor::posix {
 
-// One part of a dosemu2 open, named by the suffix of its mark (none for Open).
+// One part of a dosemu2 open, named by the suffix of its mark. The bare mark (no suffix) only
+// says that the file is open, which refuses nothing, so it is not read.
 enum class MarkKind : unsigned {
-  Open,       // ""
   Compat,     // ".compat": a compatibility-mode open
   NonCompat,  // ".noncompat": an open with a sharing mode
   DenyRead,   // ".denyR"
@@ -27,7 +27,7 @@ enum class MarkKind : unsigned {
   Read,       // ".R": the open reads
   Write,      // ".W": the open writes
 };
-inline constexpr std::size_t MarkKindCount = 7;
+inline constexpr std::size_t MarkKindCount = 6;
 using HeldMarks = std::bitset<MarkKindCount>;
 
 // A file system object as /proc/locks names it: the device's major and minor numbers, the inode.
