@@ -196,6 +196,26 @@ TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
   files.ExpectUnchanged();
 }
 
+// Marks are looked at when a file is opened, not at each display step: a node that opens the
+// status file deny read once the wait has it open (as dosemu2 lets it, since it cannot see the
+// program's open) leaves the wait reading on to its limit.
+TEST(Dosemu2MarksEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  DosBbs bbs;
+  const std::string dir = bbs.Package().Dir();
+  const std::string exitFile = bbs.Package().Path("exit-code");
+  TmuxPane pane("cd " + dir + " && env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " +
+                VIGILOR_BINARY + " /WaitUp:1:16; echo $? > " + exitFile + "; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("Waiting For Node 1", 10));
+  MarkPlace place(MarkPlace::Kind::PerUser);
+  MarkHolder node(place, bbs.Package().Path("pcb/usernet.xxx"), MarkParts::ReadWriteDenyRead);
+  ASSERT_TRUE(pane.WaitForText("Max time limit reached.  Aborting wait.", 30));
+  ASSERT_TRUE(WaitUntil([&] { return ReadIfThere(exitFile).ends_with("\n"); }, 5));
+  EXPECT_EQ(ReadIfThere(exitFile), "10\n");
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksTmuxTest,
                          ::testing::Values(MarkPlace::Kind::PerUser, MarkPlace::Kind::Older),
                          [](const auto& info) {
