@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "support/as_other_user.h"
 #include "support/error_of.h"
 #include "support/mark_holder.h"
 #include "support/temp_tree.h"
@@ -142,6 +143,25 @@ TEST_P(HeldMarksTest, MarksAreOnlyLookedAt) {
   EXPECT_FALSE(CanOpenForReading(name, environment));
   EXPECT_EQ(testing::MarksSnapshot(holder), before);
   EXPECT_EQ(testing::LocksOf(getpid()), std::vector<std::string>());
+}
+
+// Marks of another user count as the test's own do; a place that may not be listed holds none.
+TEST_P(HeldMarksTest, AnotherUsersMarksCountUnlessTheyCannotBeListed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to look as another user";
+  chmod(tree.Root().c_str(), 0755);
+  const std::string name = tree.Write("Tolvane.cfg", std::string(87, 'x'));
+  chmod(name.c_str(), 0644);
+  MarkHolder holder(place, name, MarkParts::ReadWriteDenyRead);
+  const auto refused = [&] {
+    FileChannels own(environment);
+    return ErrorOf([&] { own.OpenFile(name, 1, 87, FileModes::RandomReadShared); }) == 70;
+  };
+  EXPECT_TRUE(testing::AsOtherUser(refused));
+  struct stat info {};
+  ASSERT_EQ(stat(place.Dir().c_str(), &info), 0);
+  chmod(place.Dir().c_str(), 0700);
+  EXPECT_TRUE(testing::AsOtherUser([&] { return !refused(); }));
+  chmod(place.Dir().c_str(), info.st_mode & 07777);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPlaces, HeldMarksTest,
