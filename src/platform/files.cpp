@@ -57,6 +57,24 @@ ShareRequest ShareOf(std::uint16_t modeWord) {
   }
 }
 
+// The access nibble of the mode word; "not given" is what the mode itself does (random and
+// binary files are opened for reading and writing, as BASIC does).
+DosAccess AccessOf(std::uint16_t modeWord, ChannelMode mode) {
+  switch ((modeWord >> 8) & 0xF) {
+    case 1:
+      return DosAccess::Read;
+    case 2:
+      return DosAccess::Write;
+    case 3:
+      return DosAccess::ReadWrite;
+    default:
+      break;
+  }
+  if (mode == ChannelMode::Input) return DosAccess::Read;
+  if (mode == ChannelMode::Output || mode == ChannelMode::Append) return DosAccess::Write;
+  return DosAccess::ReadWrite;
+}
+
 // The program writes only through output and append channels, so every other mode is opened
 // for reading on the host, whatever access the mode word names.
 HostOpenMode HostModeOf(ChannelMode mode) {
@@ -145,9 +163,9 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
   if (missing == MissingFile::Refuse && hostMode == HostOpenMode::ReadCreating) {
     hostMode = HostOpenMode::ReadExisting;
   }
-  channels_[channel] =
-      std::make_unique<OpenChannel>(HostFile(path.path, hostMode, ShareOf(modeWord)), path.path,
-                                    mode, recordLength == 0 ? DefaultRecordLength : recordLength);
+  channels_[channel] = std::make_unique<OpenChannel>(
+      HostFile(path.path, hostMode, ShareOf(modeWord), AccessOf(modeWord, mode)), path.path, mode,
+      recordLength == 0 ? DefaultRecordLength : recordLength);
 }
 
 void FileChannels::CloseFile(int channel) {

@@ -22,6 +22,9 @@ enum class HostOpenMode {
 
 // The sharing part of a DOS open: what the opener denies to every other opener.
 enum class ShareRequest { Compatibility, DenyReadWrite, DenyWrite, DenyRead, DenyNone };
+// The access of the DOS open, whatever the host open asks for: other DOS programs' sharing
+// modes are weighed against it.
+enum class DosAccess { Read, Write, ReadWrite };
 
 // Which file an open file or a path names; two equal identities are the same file, so a path
 // that names another identity than an open file's has been replaced.
@@ -36,7 +39,7 @@ class HostFile {
   HostFile();
   // Opens path after the sharing check; a conflict with another opener is error 70. The file
   // stays closed when the open fails.
-  HostFile(const std::string& path, HostOpenMode mode, ShareRequest share);
+  HostFile(const std::string& path, HostOpenMode mode, ShareRequest share, DosAccess access);
   ~HostFile();
   HostFile(HostFile&& other) noexcept;
   HostFile& operator=(HostFile&& other) noexcept;

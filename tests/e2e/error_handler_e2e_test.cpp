@@ -16,6 +16,7 @@
 #include "e2e/wait_e2e.h"
 #include "support/error_log_lines.h"
 #include "support/lock_holder.h"
+#include "support/mark_holder.h"
 
 namespace vigilor::testing {
 namespace {
@@ -156,6 +157,70 @@ TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptie
             Concat({ConflictLog("C:\\Tolvane.cfg"), {"  Tried 2 Times.  Aborting."}}));
   files.ExpectUnchanged();
 }
+
+// dosemu2 shows a node's opens as held marks under /tmp, not as locks on the file: a node that
+// has Tolvane.cfg open deny read holds the run in the conflict window and its retries until it
+// closes the file, while a node's deny-write hold on PCBOARD.DAT keeps out no reader. The run
+// only looks at the marks, in the per-user place and the older one alike.
+class Dosemu2MarksTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
+
+TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  DosBbs bbs;
+  const BbsFiles files(bbs);
+  MarkPlace place(GetParam());
+  MarkHolder bbsConfig(place, bbs.Package().Path("pcb/node1/pcboard.dat"),
+                       MarkParts::ReadDenyWrite);
+  MarkHolder nodeConfig(place, bbs.Package().Path("Tolvane.cfg"), MarkParts::ReadWriteDenyRead);
+  const auto bbsConfigMarks = MarksSnapshot(bbsConfig);
+  const auto nodeConfigMarks = MarksSnapshot(nodeConfig);
+  const std::string dir = bbs.Package().Dir();
+  const std::string pidFile = bbs.Package().Path("pid");
+  const std::string exitFile = bbs.Package().Path("exit-code");
+  TmuxPane pane("cd " + dir + " && sh -c 'echo $$ > " + pidFile +
+                " && exec env TOLVANE=C:\\\\ TOLVANE_DRIVES=C=" + dir + " " + VIGILOR_BINARY +
+                " /WaitUp:1:0'; echo $? > " + exitFile + "; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("ReTry #1 in 5 Seconds", 10));
+  EXPECT_TRUE(pane.WaitForText("Permission denied opening file :", 1));
+  ASSERT_TRUE(pane.WaitForText("ReTry #2 in 5 Seconds", 8));
+  EXPECT_EQ(LocksOf(std::stoi(ReadIfThere(pidFile))), std::vector<std::string>());
+  EXPECT_EQ(MarksSnapshot(nodeConfig), nodeConfigMarks);
+  nodeConfig.Release();
+
+  ASSERT_TRUE(pane.WaitForText("Max time limit reached.  Aborting wait.", 20));
+  ASSERT_TRUE(WaitUntil([&] { return ReadIfThere(exitFile).ends_with("\n"); }, 5));
+  EXPECT_EQ(ReadIfThere(exitFile), "10\n");
+  EXPECT_EQ(LogLines(ReadIfThere(bbs.Package().Path("TOLVANE.ERR"))),
+            ConflictLog("C:\\Tolvane.cfg"));
+  EXPECT_EQ(MarksSnapshot(bbsConfig), bbsConfigMarks);
+  files.ExpectUnchanged();
+}
+
+// Marks are looked at when a file is opened, not at each display step: a node that opens the
+// status file deny read once the wait has it open (as dosemu2 lets it, since it cannot see the
+// program's open) leaves the wait reading on to its limit.
+TEST(Dosemu2MarksEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  DosBbs bbs;
+  const std::string dir = bbs.Package().Dir();
+  const std::string exitFile = bbs.Package().Path("exit-code");
+  TmuxPane pane("cd " + dir + " && env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " +
+                VIGILOR_BINARY + " /WaitUp:1:16; echo $? > " + exitFile + "; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("Waiting For Node 1", 10));
+  MarkPlace place(MarkPlace::Kind::PerUser);
+  MarkHolder node(place, bbs.Package().Path("pcb/usernet.xxx"), MarkParts::ReadWriteDenyRead);
+  ASSERT_TRUE(pane.WaitForText("Max time limit reached.  Aborting wait.", 30));
+  ASSERT_TRUE(WaitUntil([&] { return ReadIfThere(exitFile).ends_with("\n"); }, 5));
+  EXPECT_EQ(ReadIfThere(exitFile), "10\n");
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksTmuxTest,
+                         ::testing::Values(MarkPlace::Kind::PerUser, MarkPlace::Kind::Older),
+                         [](const auto& info) {
+                           return info.param == MarkPlace::Kind::PerUser ? "PerUser" : "Older";
+                         });
 
 TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
   DosBbs bbs;

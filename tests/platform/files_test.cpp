@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/run_time_error.h"
+#include "support/as_other_user.h"
 #include "support/error_of.h"
 #include "support/lock_holder.h"
 #include "support/sanitizers.h"
@@ -195,18 +196,10 @@ TEST_F(FilesTest, OpenFailuresMapToErrorNumbers) {
   }
 }
 
-// Runs the check as a user who may read the tree but not write it (nobody, when the tests run
-// as root) and gives the check's result.
+// The check as a user who may read the tree but not write it (nobody, when the tests run as
+// root).
 bool AsReadOnlyUser(const std::function<bool()>& check) {
-  if (geteuid() != 0) return check();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    _exit(check() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return testing::AsOtherUser(check);
 }
 
 TEST_F(FilesTest, AReadOnlyFileOpensForEveryReadingModeWordWithoutWriteRights) {

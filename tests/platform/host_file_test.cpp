@@ -19,7 +19,7 @@ using testing::ErrorOf;
 TEST(HostFileTest, TheIdentityOfAnOpenFileShowsWhenItsPathWasReplaced) {
   TempTree tree;
   const std::string path = tree.Write("USERNET.XXX", "old");
-  HostFile open(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone);
+  HostFile open(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::Read);
   EXPECT_EQ(HostPathIdentity(path), open.Identity());
   const std::string replacement = tree.Write("USERNET.NEW", "new");
   ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
@@ -43,10 +43,14 @@ TEST(HostFileTest, ADenyModeRefusesTheOpensItDeniesUntilTheFileCloses) {
                         Case{HostOpenMode::Appending, ShareRequest::DenyRead, 70, 70},
                         Case{HostOpenMode::ReadExisting, ShareRequest::DenyWrite, 0, 70},
                         Case{HostOpenMode::Appending, ShareRequest::DenyNone, 0, 0}}) {
-    HostFile holder(path, c.holderMode, c.share);
-    EXPECT_EQ(ErrorOf([&] { HostFile(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone); }),
+    HostFile holder(path, c.holderMode, c.share, DosAccess::ReadWrite);
+    EXPECT_EQ(ErrorOf([&] {
+                HostFile(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::Read);
+              }),
               c.readError);
-    EXPECT_EQ(ErrorOf([&] { HostFile(path, HostOpenMode::Appending, ShareRequest::DenyNone); }),
+    EXPECT_EQ(ErrorOf([&] {
+                HostFile(path, HostOpenMode::Appending, ShareRequest::DenyNone, DosAccess::Write);
+              }),
               c.writeError);
     EXPECT_EQ(HostCanOpenForReading(path), c.readError == 0);
     holder.Close();
@@ -56,7 +60,8 @@ TEST(HostFileTest, ADenyModeRefusesTheOpensItDeniesUntilTheFileCloses) {
 
 TEST(HostFileTest, AClosedFileIsABadFileNumber) {
   TempTree tree;
-  HostFile file(tree.Write("a", "x"), HostOpenMode::ReadExisting, ShareRequest::DenyNone);
+  HostFile file(tree.Write("a", "x"), HostOpenMode::ReadExisting, ShareRequest::DenyNone,
+                DosAccess::Read);
   file.Close();
   EXPECT_EQ(ErrorOf([&] { file.ReadAt(0, 1); }), ErrorNumbers::BadFileNumber);
   EXPECT_EQ(ErrorOf([&] { HostFile().Size(); }), ErrorNumbers::BadFileNumber);

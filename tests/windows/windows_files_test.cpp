@@ -131,12 +131,12 @@ TEST(WindowsShareTest, SharingIsAlwaysInstalled) {
 TEST(WindowsIdentityTest, AnOpenFileAndItsPathHaveOneIdentityAnotherFileAnother) {
   TempTree tree;
   const std::string name = tree.Write("usernet.xxx", "x");
-  HostFile file(name, HostOpenMode::ReadExisting, ShareRequest::DenyNone);
+  HostFile file(name, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::Read);
   const FileIdentity identity = file.Identity();
   EXPECT_EQ(HostPathIdentity(name), identity);
   // The path is looked at without denying anything, so a deny-all holder does not hide it.
   HostFile holder(tree.Write("other.xxx", "y"), HostOpenMode::ReadExisting,
-                  ShareRequest::DenyReadWrite);
+                  ShareRequest::DenyReadWrite, DosAccess::Read);
   const std::optional<FileIdentity> other = HostPathIdentity(tree.Path("other.xxx"));
   ASSERT_TRUE(other.has_value());
   EXPECT_NE(*other, identity);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/posix/dosemu_marks.h"
 #include "platform/posix/system_calls.h"
 #include "platform/run_time_error.h"
 
@@ -112,13 +113,24 @@ enum class Sharing { Free, Conflict };
 
 // A write lock on the sharing byte denies every open; a read lock denies an open that writes.
 // A file system without locks has no conflicts to report.
-Sharing ProbeSharing(int descriptor, bool writing) {
+Sharing ProbeSharingByte(int descriptor, bool writing) {
   struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
   if (LockCall(descriptor, F_OFD_GETLK, lock) == -1) {
     if (LocksUnsupported(errno)) return Sharing::Free;
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
   return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::Conflict;
+}
+
+// The emulators' two ways of showing their DOS programs' opens: the sharing byte (DOSBox-X,
+// older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself.
+Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access) {
+  if (ProbeSharingByte(descriptor, writing) == Sharing::Conflict) return Sharing::Conflict;
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return Sharing::Free;
+  return posix::MarksRefuse(posix::HeldMarksOf(info.st_dev, info.st_ino), share, access)
+             ? Sharing::Conflict
+             : Sharing::Free;
 }
 
 // A deny mode is announced with a lock on the sharing byte, released when the file closes: a
@@ -184,7 +196,8 @@ struct HostFile::Native {
 
 HostFile::HostFile() = default;
 
-HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share) {
+HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share,
+                   DosAccess access) {
   const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
   // Not blocking on open keeps a FIFO or a leased file from stalling the program.
   int flags = (writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
@@ -203,7 +216,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   }
   DescriptorGuard guard(descriptor);
   if (!IsRegularFile(descriptor)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
-  if (ProbeSharing(descriptor, writing) == Sharing::Conflict) {
+  if (ProbeSharing(descriptor, writing, share, access) == Sharing::Conflict) {
     throw RunTimeError(ErrorNumbers::PermissionDenied);
   }
   const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
@@ -283,7 +296,8 @@ bool HostCanOpenForReading(const std::string& path) {
   DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (guard.Get() == -1 || !IsRegularFile(guard.Get())) return false;
   try {
-    return ProbeSharing(guard.Get(), false) == Sharing::Free;
+    return ProbeSharing(guard.Get(), false, ShareRequest::DenyNone, DosAccess::Read) ==
+           Sharing::Free;
   } catch (const RunTimeError&) {
     return false;
   }

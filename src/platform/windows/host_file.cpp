@@ -142,7 +142,9 @@ struct HostFile::Native {
 
 HostFile::HostFile() = default;
 
-HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share) {
+// The system weighs the share modes against the access of this open itself.
+HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share,
+                   DosAccess /*access*/) {
   const DWORD disposition = mode == HostOpenMode::ReadExisting ? OPEN_EXISTING : OPEN_ALWAYS;
   HandleGuard guard(OpenHandle(path, AccessFor(mode), ShareFlags(share), disposition));
   if (guard.Get() == INVALID_HANDLE_VALUE) {

@@ -1,0 +1,172 @@
+// A second process that marks an open of a file the way dosemu2 does, until it is released:
+// for each part of the open a directory made with mkdtemp, an LCK..<pid>_<x> file in it held
+// with LOCK_EX, the directory renamed into place under its mark's name (the file's host path
+// with every / written as \, and the part's suffix), then opened O_DIRECTORY and held with
+// LOCK_SH. Released, it takes its marks away as dosemu2 does on close; abandoned, it dies and
+// leaves them stale, as a dosemu2 that crashed does.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/holding_process.h"
+
+namespace vigilor::testing {
+
+// Where dosemu2 keeps its marks: a place of its own under /tmp/dosemu2_<name>/ (from mid-2024),
+// removed whole afterwards, or the shared /tmp/dosemu2_sh/ of the older releases, made if
+// missing and left in place: tests running at once share it.
+class MarkPlace {
+ public:
+  enum class Kind { PerUser, Older };
+
+  explicit MarkPlace(Kind kind) {
+    if (kind == Kind::PerUser) {
+      top_ =
+          "/tmp/dosemu2_vigilortest" + std::to_string(getpid()) + "_" + std::to_string(counter_++);
+      std::filesystem::create_directories(top_ + "/dosemu2_sh");
+      dir_ = top_ + "/dosemu2_sh";
+    } else {
+      dir_ = "/tmp/dosemu2_sh";
+      if (mkdir(dir_.c_str(), 01777) == 0) chmod(dir_.c_str(), 01777);
+      if (access(dir_.c_str(), W_OK) != 0) throw std::runtime_error(dir_ + " is not writable");
+    }
+  }
+  ~MarkPlace() {
+    std::error_code ignored;
+    if (!top_.empty()) std::filesystem::remove_all(top_, ignored);
+  }
+  MarkPlace(const MarkPlace&) = delete;
+  MarkPlace& operator=(const MarkPlace&) = delete;
+
+  const std::string& Dir() const { return dir_; }
+
+ private:
+  static inline int counter_ = 0;
+  std::string top_;  // the per-user place's own top directory, removed whole
+  std::string dir_;
+};
+
+// The mark of a file's open part: the path as the emulator spelled it, \ for /, and the suffix.
+inline std::string MarkName(const std::string& spelledPath, const std::string& suffix) {
+  std::string name = spelledPath + suffix;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
+}
+
+// The parts of the opens the tests need, as dosemu2 marks them.
+namespace MarkParts {
+// Read and write, deny read: how a program that guards a file's updates opens it.
+inline const std::vector<std::string> ReadWriteDenyRead{"", ".noncompat", ".denyR", ".R", ".W"};
+// Read only, deny write: how a node holds a file that others may read.
+inline const std::vector<std::string> ReadDenyWrite{"", ".noncompat", ".denyW", ".R"};
+}  // namespace MarkParts
+
+class MarkHolder {
+ public:
+  MarkHolder(const MarkPlace& place, const std::string& spelledPath,
+             const std::vector<std::string>& suffixes)
+      : MarkHolder(place, std::vector<std::string>{spelledPath}, suffixes) {}
+  // The opens of many files at once, each with the same parts.
+  MarkHolder(const MarkPlace& place, const std::vector<std::string>& spelledPaths,
+             const std::vector<std::string>& suffixes)
+      : marks_(MarkPaths(place, spelledPaths, suffixes)),
+        process_([&] { return HoldAll(place.Dir()); }, [this] { TakeAway(); },
+                 "the marks of " + spelledPaths.front()) {}
+  // Stale marks go with the test too.
+  ~MarkHolder() {
+    Release();
+    TakeAway();
+  }
+  MarkHolder(const MarkHolder&) = delete;
+  MarkHolder& operator=(const MarkHolder&) = delete;
+
+  // The file is closed: the marks go, and with the holder its locks.
+  void Release() { process_.Release(); }
+  // The holder dies: its locks go, its marks stay behind, stale.
+  void Abandon() { process_.Kill(); }
+  const std::vector<std::string>& Marks() const { return marks_; }
+
+ private:
+  static std::vector<std::string> MarkPaths(const MarkPlace& place,
+                                            const std::vector<std::string>& spelledPaths,
+                                            const std::vector<std::string>& suffixes) {
+    std::vector<std::string> marks;
+    for (const std::string& path : spelledPaths) {
+      for (const std::string& suffix : suffixes) {
+        marks.push_back(place.Dir() + "/" + MarkName(path, suffix));
+      }
+    }
+    return marks;
+  }
+  bool HoldAll(const std::string& placeDir) const {
+    for (const std::string& mark : marks_) {
+      std::string made = placeDir + "/markXXXXXX";
+      if (mkdtemp(made.data()) == nullptr) return false;
+      const std::string lockFile =
+          made + "/LCK.." + std::to_string(getpid()) + "_" + made.substr(made.size() - 6);
+      const int lock = open(lockFile.c_str(), O_CREAT | O_RDWR, 0644);
+      if (lock < 0 || flock(lock, LOCK_EX) != 0) return false;
+      if (rename(made.c_str(), mark.c_str()) != 0) return false;
+      const int directory = open(mark.c_str(), O_RDONLY | O_DIRECTORY);
+      if (directory < 0 || flock(directory, LOCK_SH) != 0) return false;
+    }
+    return true;
+  }
+  void TakeAway() const {
+    std::error_code ignored;
+    for (const std::string& mark : marks_) std::filesystem::remove_all(mark, ignored);
+  }
+
+  std::vector<std::string> marks_;
+  HoldingProcess process_;
+};
+
+// What the marks hold now: each path under them with its inode and change time, so that any
+// creation, removal, rename or change shows.
+inline std::map<std::string, std::pair<ino_t, std::int64_t>> MarksSnapshot(
+    const MarkHolder& holder) {
+  std::map<std::string, std::pair<ino_t, std::int64_t>> seen;
+  const auto look = [&](const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return;
+    seen[path] = {info.st_ino, info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec};
+  };
+  for (const std::string& mark : holder.Marks()) {
+    look(mark);
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mark, ignored)) {
+      look(entry.path());
+    }
+  }
+  return seen;
+}
+
+// The lines of /proc/locks for the locks a process holds or waits for by its pid (flock and
+// classic locks; open file description locks show no pid).
+inline std::vector<std::string> LocksOf(pid_t pid) {
+  std::vector<std::string> found;
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, type, advisory, kind, owner;
+    words >> number >> type;
+    if (type == "->") words >> type;
+    words >> advisory >> kind >> owner;
+    if (owner == std::to_string(pid)) found.push_back(line);
+  }
+  return found;
+}
+
+}  // namespace vigilor::testing
