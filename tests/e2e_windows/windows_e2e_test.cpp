@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,6 +48,7 @@ WindowsRun Simulator(BbsFixture& bbs, const std::string& steps) {
           bbs.Package().Dir()};
 }
 
+// Holds file until seconds have passed or Release(file).
 WindowsRun Holder(const std::string& file, const std::string& mode, double seconds) {
   return {BuildPath("tests\\share_holder.exe"),
           " " + file + " " + mode + " " + std::to_string(seconds),
@@ -59,6 +61,10 @@ void AwaitHeld(const std::string& file) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(std::filesystem::exists(file + ".held"));
+}
+
+void Release(const std::string& file) {
+  std::filesystem::remove(file + ".held");
 }
 
 TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
@@ -152,6 +158,40 @@ TEST(WindowsSharingTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
   // of the current drive, the prefix's C:, which the tests share, so it is not read here.)
   EXPECT_GE(elapsed, std::chrono::seconds(9));
   EXPECT_EQ(holder.Wait().exitCode, 0u);
+}
+
+TEST(WindowsSharingTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
+  BbsFixture bbs;
+  const std::string pcboard = bbs.Package().Path("pcb/node1/pcboard.dat");
+  RunningWindowsProgram holder(Holder(pcboard, "deny-none", 60));
+  AwaitHeld(pcboard);
+  // A conflict would be retried for as long as the reader holds the file, well past the time
+  // allowed here.
+  WindowsRun run = Vigilor(" /WaitUp:1:2", bbs.Environment(), bbs.Package().Dir());
+  run.timeoutSeconds = 30;
+  const WindowsResult result = RunWindowsProgram(run);
+  Release(pcboard);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
+  EXPECT_NE(result.out.find("Max time limit reached."), std::string::npos) << result.out;
+  EXPECT_EQ(holder.Wait().exitCode, 0u);
+}
+
+// Each run's read of PCBOARD.DAT lets the others' existence tests and reads in.
+TEST(WindowsSharingTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
+  BbsFixture bbs;
+  std::vector<std::unique_ptr<RunningWindowsProgram>> runs;
+  for (int run = 0; run < 12; ++run) {
+    runs.push_back(std::make_unique<RunningWindowsProgram>(
+        Vigilor(" /WaitUp:1:3", bbs.Environment(), bbs.Package().Dir())));
+  }
+  for (const auto& run : runs) {
+    const WindowsResult& result = run->Wait();
+    EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
+    const Lines lines = LinesOf(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), CentredLine("Max time limit reached.  Aborting wait."));
+  }
 }
 
 }  // namespace
