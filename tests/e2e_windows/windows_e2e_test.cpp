@@ -100,6 +100,23 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   EXPECT_NE(result.out.find("Command Line Syntax:"), std::string::npos) << result.out;
 }
 
+// Windows keeps names as typed (its own is spelled "Path") and matches them in any case.
+TEST(WindowsEnvironmentTest, PathAndTolvaneAreFoundWhateverTheirCase) {
+  PackageFixture package;
+  PackageFixture working;
+  package.WriteExe("Tolvane.exe");
+  package.WriteShippedText();
+  for (const char* name : {"Path", "path", "Tolvane", "tolvane"}) {
+    SCOPED_TRACE(name);
+    const WindowsResult result = RunWindowsProgram(
+        Vigilor(" /WaitDown:1:10", {std::string(name) + "=" + package.Dir()}, working.Dir()));
+    EXPECT_EQ(result.exitCode, 5u);
+    const Lines lines = LinesOf(result.out);
+    ASSERT_GE(lines.size(), 2u) << result.out;
+    EXPECT_EQ(lines[1], "  " + AsDirectory(package.Dir()) + "Tolvane.opt not found!");
+  }
+}
+
 TEST(WindowsWaitTest, WaitDownOnANodeTheSimulatorTakesDown) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
