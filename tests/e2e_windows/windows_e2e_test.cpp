@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/conversions.h"
 #include "support/bbs_fixture.h"
 #include "support/run_windows_program.h"
 
@@ -30,6 +31,19 @@ Lines LinesOf(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// The last line of the final screen, empty when there is none.
+std::string LastLine(const WindowsResult& result) {
+  const Lines lines = LinesOf(result.out);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+// The start-up report of a Tolvane.opt missing from dir (which ends in its separator).
+void ExpectOptionsNotFoundIn(const WindowsResult& result, const std::string& dir) {
+  EXPECT_EQ(result.exitCode, 5u);
+  EXPECT_EQ(LinesOf(result.out), (Lines{"  *** Tolvane v1.0 ***",
+                                        "  " + dir + "Tolvane.opt not found!", "  Exiting..."}));
 }
 
 std::string CentredLine(const std::string& text) {
@@ -74,9 +88,7 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   const std::string dir = AsDirectory(package.Dir());
 
   WindowsResult result = RunWindowsProgram(Vigilor(" /WaitDown:1:10", tolvane, working.Dir()));
-  EXPECT_EQ(result.exitCode, 5u);
-  EXPECT_EQ(LinesOf(result.out), (Lines{"  *** Tolvane v1.0 ***",
-                                        "  " + dir + "Tolvane.opt not found!", "  Exiting..."}));
+  ExpectOptionsNotFoundIn(result, dir);
   EXPECT_EQ(result.err, "");
 
   package.WriteOptions();
@@ -110,10 +122,66 @@ TEST(WindowsEnvironmentTest, PathAndTolvaneAreFoundWhateverTheirCase) {
     SCOPED_TRACE(name);
     const WindowsResult result = RunWindowsProgram(
         Vigilor(" /WaitDown:1:10", {std::string(name) + "=" + package.Dir()}, working.Dir()));
-    EXPECT_EQ(result.exitCode, 5u);
-    const Lines lines = LinesOf(result.out);
-    ASSERT_GE(lines.size(), 2u) << result.out;
-    EXPECT_EQ(lines[1], "  " + AsDirectory(package.Dir()) + "Tolvane.opt not found!");
+    ExpectOptionsNotFoundIn(result, AsDirectory(package.Dir()));
+  }
+}
+
+// A path on drive C: through the drive's administrative share, \\localhost\c$ (under Wine a
+// link in the prefix's dosdevices/unc/).
+std::string AsUncName(const std::string& drivePath) {
+  EXPECT_EQ(UpperCase(drivePath.substr(0, 3)), "C:\\") << drivePath;
+  return "\\\\localhost\\c$" + drivePath.substr(2);
+}
+
+// UNC names are the system's own, as a leading "/" is on POSIX: taken as the package
+// directory, kept in their case.
+TEST(WindowsPathsTest, UncPackageDirectoriesAreHostPaths) {
+  PackageFixture package;
+  PackageFixture working;
+  for (const std::string& tolvane : {AsUncName(package.Dir()), "\\\\?\\" + package.Dir(),
+                                     "\\\\?\\UNC\\localhost\\c$" + package.Dir().substr(2)}) {
+    SCOPED_TRACE(tolvane);
+    const WindowsResult result =
+        RunWindowsProgram(Vigilor(" /WaitDown:1:10", {"TOLVANE=" + tolvane}, working.Dir()));
+    ExpectOptionsNotFoundIn(result, tolvane + "\\");
+  }
+}
+
+TEST(WindowsPathsTest, AWaitWithTheNodeDirAndStatusFileOnAUncPath) {
+  PackageFixture package;
+  const std::string share = AsUncName(package.Dir());
+  const std::string nodeDir = share + "\\N1";
+  ASSERT_LE(nodeDir.size(), 50u) << "the node record holds 50 characters";
+  const NodeStatusFile status(package.Path("USERNET.XXX"), 10, 128);
+  package.WriteFile("N1/PCBOARD.DAT", BbsConfigText(share + "\\USERNET.XXX"));
+  package.WriteConfiguredPackage({}, {nodeDir});
+  const WindowsResult result =
+      RunWindowsProgram(Vigilor(" /WaitUp:1:2", {"TOLVANE=" + share}, package.Dir()));
+  EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
+  EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait.")) << result.out;
+}
+
+// No DOS limit of 79 characters, nor the system's own of 260 (the system is asked through
+// "\\?\" past it).
+TEST(WindowsPathsTest, LongPackageDirectoriesAreUsedWhole) {
+  PackageFixture package;
+  PackageFixture working;
+  for (const std::size_t length : {100u, 300u}) {
+    SCOPED_TRACE(length);
+    std::string relative;
+    while (package.Dir().size() + relative.size() + 1 < length) {
+      relative += (relative.empty() ? "" : "\\") + std::string(40, 'd');
+    }
+    const std::string directory = package.MakeDirectory(relative);
+    ASSERT_GE(directory.size(), length - 40);
+    package.WriteOptions({}, relative + "\\Tolvane.opt");
+    package.WriteShippedText(relative + "\\Tolvane.dat");
+    package.WriteNodeConfigOfLength(86, relative + "\\Tolvane.cfg");
+    const WindowsResult result =
+        RunWindowsProgram(Vigilor(" /WaitDown:1:10", {"TOLVANE=" + directory}, working.Dir()));
+    EXPECT_EQ(result.exitCode, 10u) << result.out;
+    EXPECT_EQ(LinesOf(result.out),
+              (Lines{"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."}));
   }
 }
 
@@ -125,9 +193,7 @@ TEST(WindowsWaitTest, WaitDownOnANodeTheSimulatorTakesDown) {
   const WindowsResult result =
       RunWindowsProgram(Vigilor(" /WaitDown:1:60", bbs.Environment(), bbs.Package().Dir()));
   EXPECT_EQ(result.exitCode, 0u) << result.out << result.err;
-  const Lines lines = LinesOf(result.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), CentredLine("Node 1 is down."));
+  EXPECT_EQ(LastLine(result), CentredLine("Node 1 is down.")) << result.out;
   EXPECT_NE(result.out.find("(Waiting Down)"), std::string::npos);
   EXPECT_EQ(simulator.Wait().exitCode, 0u);
   EXPECT_EQ(bbs.Package().ReadFile("Tolvane.cfg"), config);
@@ -138,9 +204,7 @@ TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {
   const WindowsResult result =
       RunWindowsProgram(Vigilor(" /WaitUp:1:3", bbs.Environment(), bbs.Package().Dir()));
   EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
-  const Lines lines = LinesOf(result.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), CentredLine("Max time limit reached.  Aborting wait."));
+  EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait.")) << result.out;
 }
 
 TEST(WindowsSharingTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
@@ -205,9 +269,8 @@ TEST(WindowsSharingTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
   for (const auto& run : runs) {
     const WindowsResult& result = run->Wait();
     EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
-    const Lines lines = LinesOf(result.out);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), CentredLine("Max time limit reached.  Aborting wait."));
+    EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait."))
+        << result.out;
   }
 }
 
