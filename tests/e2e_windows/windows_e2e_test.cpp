@@ -205,6 +205,11 @@ TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {
       RunWindowsProgram(Vigilor(" /WaitUp:1:3", bbs.Environment(), bbs.Package().Dir()));
   EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
   EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait.")) << result.out;
+  // Without a console the screen is in the system's OEM code page: the window's top-left
+  // corner and border, in code page 437.
+  if (GetOEMCP() == 437) {
+    EXPECT_NE(result.out.find("\xDA\xC4\xC4"), std::string::npos) << result.out;
+  }
 }
 
 TEST(WindowsSharingTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
