@@ -1,4 +1,9 @@
-# Installation and the Debian package (cpack -G DEB in the build tree).
+# Installation and the Debian package (cpack -G DEB in the build tree); on Windows the ZIP.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+  return()
+endif()
+
 
 install(TARGETS vigilor RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/vigilor.1 DESTINATION share/man/man1)

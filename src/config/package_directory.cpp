@@ -17,10 +17,13 @@ namespace {
 constexpr int TolvaneFieldCount = 3;
 constexpr int PathEntryCount = 25;
 
-// A host path (it starts with "/") keeps its case and ends in "/"; a DOS path is upper-cased
-// and ends in a backslash.
+// A host path keeps its case and ends in its separator; a DOS path is upper-cased and ends in
+// a backslash.
 std::string AsDirectory(const std::string& trimmed) {
-  if (IsHostPath(trimmed)) return trimmed.back() == '/' ? trimmed : trimmed + "/";
+  if (IsHostPath(trimmed)) {
+    const char separator = HostPathSeparator(trimmed);
+    return trimmed.back() == separator ? trimmed : trimmed + separator;
+  }
   std::string upper = UpperCase(trimmed);
   return upper.back() == '\\' ? upper : upper + "\\";
 }

@@ -16,10 +16,17 @@ struct HostPath {
   std::string path;  // valid when outcome is Mapped
 };
 
-// A host path starts with "/": it keeps its case, and "/" joins its components.
-inline bool IsHostPath(std::string_view name) {
-  return !name.empty() && name.front() == '/';
-}
+// A host path is the host's own name for a file rather than a DOS name: it keeps its case, no
+// DOS limit cuts it, and HostPathSeparator joins its components. POSIX: a name that starts
+// with "/". Windows: one that starts with "/", or a UNC name ("\\server\share\dir", "\\?\...").
+bool IsHostPath(std::string_view name);
+// What joins a host path's components: "/", but on Windows the backslash after a UNC name (a
+// "\\?\" name takes no other).
+char HostPathSeparator(std::string_view hostPath);
+// The part of a name that the file-exists test passes on. POSIX: a DOS name's first 79
+// characters, as the DOS name buffer holds them, and a host path whole. Windows: every name
+// whole, since every path there is the system's own.
+std::string_view TestedNamePart(std::string_view name);
 
 // Resolves dosPath against the file system as it is now. A name that starts with "/" is a host
 // path from the host root; one that starts with a backslash is on the current drive (the

@@ -17,9 +17,11 @@ std::string Environment::EnvironmentValue(std::string_view name) const {
   if (name.empty() || name.find_first_of(" =") != std::string_view::npos) {
     throw RunTimeError(ErrorNumbers::IllegalFunctionCall);
   }
+  const std::string wanted = names_ == NameMatching::Exact ? std::string(name) : UpperCase(name);
   for (const std::string& entry : entries_) {
-    if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-        entry[name.size()] == '=') {
+    if (entry.size() <= name.size() || entry[name.size()] != '=') continue;
+    const std::string entryName = entry.substr(0, name.size());
+    if ((names_ == NameMatching::Exact ? entryName : UpperCase(entryName)) == wanted) {
       return entry.substr(name.size() + 1);
     }
   }

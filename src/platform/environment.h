@@ -7,20 +7,28 @@
 
 namespace vigilor {
 
+// How variable names are matched: exactly, case included (DOS, POSIX), or without regard to
+// case (Windows, which keeps names as typed: its own search path is spelled "Path").
+enum class NameMatching { Exact, IgnoringCase };
+// This host's rule.
+NameMatching HostNameMatching();
+
 class Environment {
  public:
-  explicit Environment(std::vector<std::string> entries) : entries_(std::move(entries)) {}
+  explicit Environment(std::vector<std::string> entries, NameMatching names = HostNameMatching())
+      : entries_(std::move(entries)), names_(names) {}
   // From the process's own environment block.
   static Environment FromProcess();
 
   // The n-th string (n >= 1) in the form NAME=value; empty after the last one.
   std::string EnvironmentEntry(int n) const;
-  // The value of the variable whose name matches exactly, case included; empty when absent.
+  // The value of the first variable whose name matches by the host's rule; empty when absent.
   // Error 5 for an empty name or one that holds a blank or "=".
   std::string EnvironmentValue(std::string_view name) const;
 
  private:
   std::vector<std::string> entries_;
+  NameMatching names_;
 };
 
 // The words of the command tail as this host gives them: POSIX the arguments, Windows the

@@ -13,7 +13,7 @@ namespace vigilor {
 std::string AppendToDirectory(std::string_view directory, std::string_view name) {
   directory = directory.substr(0, std::min(directory.find('\0'), directory.size()));
   std::string path(directory);
-  path += IsHostPath(directory) ? '/' : '\\';
+  path += IsHostPath(directory) ? HostPathSeparator(directory) : '\\';
   path += name;
   return path;
 }
@@ -25,9 +25,6 @@ std::string ShownName(std::string_view name) {
 namespace {
 
 constexpr std::string_view TrimCharacters{" \t\0", 3};
-
-// Longest DOS file name the test passes on, as the DOS name buffer holds it.
-constexpr std::size_t MaxTestedNameLength = 79;
 
 bool IsSeparator(char character, std::string_view separators) {
   return separators.find(character) != std::string_view::npos;
@@ -91,8 +88,7 @@ int TestBit(std::string_view bits, int n) {
 }
 
 bool FileExists(std::string_view name, const Environment& environment) {
-  // The DOS name buffer limits DOS names only: a host path is as long as the host allows.
-  std::string_view tested = IsHostPath(name) ? name : name.substr(0, MaxTestedNameLength);
+  std::string_view tested = TestedNamePart(name);
   tested = tested.substr(0, tested.find('\0'));
   if (tested.empty()) return false;
   try {

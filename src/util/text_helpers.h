@@ -10,9 +10,9 @@
 
 namespace vigilor {
 
-// directory + separator + name: "/" after a host path (one that starts with "/"), "\"
-// otherwise. A DOS name ends at its first NUL, so the directory (a field of a record, say) is
-// cut there first: the name stays the last component, and the file opened is never another.
+// directory + separator + name: the host's after a host path (IsHostPath), "\" otherwise. A DOS
+// name ends at its first NUL, so the directory (a field of a record, say) is cut there first: the
+// name stays the last component, and the file opened is never another.
 std::string AppendToDirectory(std::string_view directory, std::string_view name);
 // A file name as reports show it: a DOS name in upper case, a host path as built (its case
 // matters).

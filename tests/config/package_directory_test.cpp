@@ -19,8 +19,9 @@ struct Lookup {
   bool noShare;
 };
 
-Lookup FindIn(std::vector<std::string> environment) {
-  FakeProgram program(std::move(environment));
+// Names matched as DOS matches them unless told otherwise, whatever this host's rule.
+Lookup FindIn(std::vector<std::string> environment, NameMatching names = NameMatching::Exact) {
+  FakeProgram program(std::move(environment), {}, names);
   FindPackageDirectory(program.state);
   return {program.state.PackageDir, program.state.NoShareFlag};
 }
@@ -58,6 +59,17 @@ TEST(FindPackageDirectory, TolvaneVariableValues) {
     const Lookup found = FindIn({row.entry});
     EXPECT_EQ(found.packageDir, row.packageDir);
     EXPECT_EQ(found.noShare, row.noShare);
+  }
+}
+
+// Where the host keeps names as typed and matches them without regard to case (Windows), the
+// variable is found whatever its spelling.
+TEST(FindPackageDirectory, TolvaneSpelledInAnyCaseWhereTheHostIgnoresCase) {
+  for (const char* entry : {"Tolvane=c:\\pkg;NS", "tolvane=c:\\pkg;NS", "TOLVANE=c:\\pkg;NS"}) {
+    SCOPED_TRACE(entry);
+    const Lookup found = FindIn({entry}, NameMatching::IgnoringCase);
+    EXPECT_EQ(found.packageDir, "C:\\PKG\\");
+    EXPECT_TRUE(found.noShare);
   }
 }
 
@@ -112,6 +124,15 @@ TEST_F(PathSearch, UsedOnlyWhenTolvaneNamesNoDirectory) {
   EXPECT_EQ(found.packageDir, Found(In("first")));
   EXPECT_TRUE(found.noShare);
   EXPECT_EQ(FindIn({"path=" + In("first")}).packageDir, "");
+}
+
+TEST_F(PathSearch, PathSpelledInAnyCaseWhereTheHostIgnoresCase) {
+  for (const char* name : {"Path=", "path=", "PATH="}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FindIn({name + In("first")}, NameMatching::IgnoringCase).packageDir,
+              Found(In("first")));
+  }
+  EXPECT_EQ(FindIn({"PATHEXT=" + In("first")}, NameMatching::IgnoringCase).packageDir, "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A second program for the sharing tests: opens FILE with the given share mode, writes
-// FILE.held once it holds it, keeps it open for SECONDS, then closes it and ends.
-//   share_holder FILE deny-all|deny-write SECONDS
+// FILE.held once it holds it, keeps it open for SECONDS or until FILE.held is removed, then
+// closes it and ends.
+//   share_holder FILE deny-all|deny-write|deny-none SECONDS
+// deny-all opens for reading and writing; the others open for reading only.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,22 +11,42 @@
 #include <fstream>
 #include <string>
 
+namespace {
+
+bool ShareFor(const char* mode, DWORD& share) {
+  if (std::strcmp(mode, "deny-all") == 0) {
+    share = 0;
+  } else if (std::strcmp(mode, "deny-write") == 0) {
+    share = FILE_SHARE_READ;
+  } else if (std::strcmp(mode, "deny-none") == 0) {
+    share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 4 ||
-      (std::strcmp(argv[2], "deny-all") != 0 && std::strcmp(argv[2], "deny-write") != 0)) {
-    std::fputs("usage: share_holder FILE deny-all|deny-write SECONDS\n", stderr);
+  DWORD share = 0;
+  if (argc != 4 || !ShareFor(argv[2], share)) {
+    std::fputs("usage: share_holder FILE deny-all|deny-write|deny-none SECONDS\n", stderr);
     return 2;
   }
-  const bool denyAll = std::strcmp(argv[2], "deny-all") == 0;
-  HANDLE file = CreateFileA(argv[1], denyAll ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                            denyAll ? 0 : FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD access = share == 0 ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  HANDLE file =
+      CreateFileA(argv[1], access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "share_holder: cannot open %s (error %lu)\n", argv[1], GetLastError());
     return 1;
   }
-  std::ofstream(std::string(argv[1]) + ".held") << "held\n";
-  Sleep(static_cast<DWORD>(std::atof(argv[3]) * 1000));
+  const std::string held = std::string(argv[1]) + ".held";
+  std::ofstream(held) << "held\n";
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(std::atof(argv[3]) * 1000);
+  while (GetTickCount64() < until && GetFileAttributesA(held.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    Sleep(50);
+  }
   CloseHandle(file);
   return 0;
 }

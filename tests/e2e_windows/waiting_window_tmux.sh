@@ -10,29 +10,11 @@ set -eu
 wine_run=$1 vigilor_exe=$2 simulator_exe=$3 package_text=$4 screens=$5
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vigilor-wintmux.XXXXXX")
-socket="vigilor-win-$$"
-cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+. "$(dirname "$0")/wine_tree.sh"
+start_scratch wintmux
 drive=$work/v
-mkdir -p "$drive/TOLVANE" "$drive/PCB/NODE3"
-{ printf 'v1.0 '; dd if=/dev/zero bs=280 count=1 2>/dev/null; } >"$drive/TOLVANE/Tolvane.opt"
-for node in 1 2 3; do printf '    %-50s%33s' 'V:\PCB\NODE3' ''; done >"$drive/TOLVANE/Tolvane.cfg"
-cp "$package_text" "$drive/TOLVANE/Tolvane.dat"
-i=1
-while [ $i -le 100 ]; do
-  if [ $i -eq 41 ]; then printf 'V:\\PCB\\USERNET.XXX\r\n'; else printf 'setting %d\r\n' $i; fi
-  i=$((i + 1))
-done >"$drive/PCB/NODE3/PCBOARD.DAT"
 # Node 3 stays up, entering a message, so the wait goes on.
-"$wine_run" "$simulator_exe" 'Z:'"$(echo "$drive" | tr / '\\')"'\PCB\USERNET.XXX' create 10 up 3 E
-
-prefix=$(sed -n 's/^export WINEPREFIX="\(.*\)"$/\1/p' "$wine_run")
-ln -sfn "$drive" "$prefix/dosdevices/v:"
+make_bbs_tree "$wine_run" "$simulator_exe" "$package_text" "$drive" V 3 up 3 E
 
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s wait \
   "cd '$drive' && TOLVANE='V:\\TOLVANE' '$wine_run' '$vigilor_exe' /WaitDown:3:600; \

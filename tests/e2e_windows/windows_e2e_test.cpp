@@ -6,11 +6,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/conversions.h"
 #include "support/bbs_fixture.h"
 #include "support/run_windows_program.h"
 
@@ -31,6 +33,19 @@ Lines LinesOf(const std::string& text) {
   return lines;
 }
 
+// The last line of the final screen, empty when there is none.
+std::string LastLine(const WindowsResult& result) {
+  const Lines lines = LinesOf(result.out);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+// The start-up report of a Tolvane.opt missing from dir (which ends in its separator).
+void ExpectOptionsNotFoundIn(const WindowsResult& result, const std::string& dir) {
+  EXPECT_EQ(result.exitCode, 5u);
+  EXPECT_EQ(LinesOf(result.out), (Lines{"  *** Tolvane v1.0 ***",
+                                        "  " + dir + "Tolvane.opt not found!", "  Exiting..."}));
+}
+
 std::string CentredLine(const std::string& text) {
   return std::string((80 - text.size()) / 2, ' ') + text;
 }
@@ -47,6 +62,7 @@ WindowsRun Simulator(BbsFixture& bbs, const std::string& steps) {
           bbs.Package().Dir()};
 }
 
+// Holds file until seconds have passed or Release(file).
 WindowsRun Holder(const std::string& file, const std::string& mode, double seconds) {
   return {BuildPath("tests\\share_holder.exe"),
           " " + file + " " + mode + " " + std::to_string(seconds),
@@ -61,6 +77,10 @@ void AwaitHeld(const std::string& file) {
   ASSERT_TRUE(std::filesystem::exists(file + ".held"));
 }
 
+void Release(const std::string& file) {
+  std::filesystem::remove(file + ".held");
+}
+
 TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   PackageFixture package;
   PackageFixture working;
@@ -68,9 +88,7 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   const std::string dir = AsDirectory(package.Dir());
 
   WindowsResult result = RunWindowsProgram(Vigilor(" /WaitDown:1:10", tolvane, working.Dir()));
-  EXPECT_EQ(result.exitCode, 5u);
-  EXPECT_EQ(LinesOf(result.out), (Lines{"  *** Tolvane v1.0 ***",
-                                        "  " + dir + "Tolvane.opt not found!", "  Exiting..."}));
+  ExpectOptionsNotFoundIn(result, dir);
   EXPECT_EQ(result.err, "");
 
   package.WriteOptions();
@@ -94,6 +112,79 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   EXPECT_NE(result.out.find("Command Line Syntax:"), std::string::npos) << result.out;
 }
 
+// Windows keeps names as typed (its own is spelled "Path") and matches them in any case.
+TEST(WindowsEnvironmentTest, PathAndTolvaneAreFoundWhateverTheirCase) {
+  PackageFixture package;
+  PackageFixture working;
+  package.WriteExe("Tolvane.exe");
+  package.WriteShippedText();
+  for (const char* name : {"Path", "path", "Tolvane", "tolvane"}) {
+    SCOPED_TRACE(name);
+    const WindowsResult result = RunWindowsProgram(
+        Vigilor(" /WaitDown:1:10", {std::string(name) + "=" + package.Dir()}, working.Dir()));
+    ExpectOptionsNotFoundIn(result, AsDirectory(package.Dir()));
+  }
+}
+
+// A path on drive C: through the drive's administrative share, \\localhost\c$ (under Wine a
+// link in the prefix's dosdevices/unc/).
+std::string AsUncName(const std::string& drivePath) {
+  EXPECT_EQ(UpperCase(drivePath.substr(0, 3)), "C:\\") << drivePath;
+  return "\\\\localhost\\c$" + drivePath.substr(2);
+}
+
+// UNC names are the system's own, as a leading "/" is on POSIX: taken as the package
+// directory, kept in their case.
+TEST(WindowsPathsTest, UncPackageDirectoriesAreHostPaths) {
+  PackageFixture package;
+  PackageFixture working;
+  for (const std::string& tolvane : {AsUncName(package.Dir()), "\\\\?\\" + package.Dir(),
+                                     "\\\\?\\UNC\\localhost\\c$" + package.Dir().substr(2)}) {
+    SCOPED_TRACE(tolvane);
+    const WindowsResult result =
+        RunWindowsProgram(Vigilor(" /WaitDown:1:10", {"TOLVANE=" + tolvane}, working.Dir()));
+    ExpectOptionsNotFoundIn(result, tolvane + "\\");
+  }
+}
+
+TEST(WindowsPathsTest, AWaitWithTheNodeDirAndStatusFileOnAUncPath) {
+  PackageFixture package;
+  const std::string share = AsUncName(package.Dir());
+  const std::string nodeDir = share + "\\N1";
+  ASSERT_LE(nodeDir.size(), 50u) << "the node record holds 50 characters";
+  const NodeStatusFile status(package.Path("USERNET.XXX"), 10, 128);
+  package.WriteFile("N1/PCBOARD.DAT", BbsConfigText(share + "\\USERNET.XXX"));
+  package.WriteConfiguredPackage({}, {nodeDir});
+  const WindowsResult result =
+      RunWindowsProgram(Vigilor(" /WaitUp:1:2", {"TOLVANE=" + share}, package.Dir()));
+  EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
+  EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait.")) << result.out;
+}
+
+// No DOS limit of 79 characters, nor the system's own of 260 (the system is asked through
+// "\\?\" past it).
+TEST(WindowsPathsTest, LongPackageDirectoriesAreUsedWhole) {
+  PackageFixture package;
+  PackageFixture working;
+  for (const std::size_t length : {100u, 300u}) {
+    SCOPED_TRACE(length);
+    std::string relative;
+    while (package.Dir().size() + relative.size() + 1 < length) {
+      relative += (relative.empty() ? "" : "\\") + std::string(40, 'd');
+    }
+    const std::string directory = package.MakeDirectory(relative);
+    ASSERT_GE(directory.size(), length - 40);
+    package.WriteOptions({}, relative + "\\Tolvane.opt");
+    package.WriteShippedText(relative + "\\Tolvane.dat");
+    package.WriteNodeConfigOfLength(86, relative + "\\Tolvane.cfg");
+    const WindowsResult result =
+        RunWindowsProgram(Vigilor(" /WaitDown:1:10", {"TOLVANE=" + directory}, working.Dir()));
+    EXPECT_EQ(result.exitCode, 10u) << result.out;
+    EXPECT_EQ(LinesOf(result.out),
+              (Lines{"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."}));
+  }
+}
+
 TEST(WindowsWaitTest, WaitDownOnANodeTheSimulatorTakesDown) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
@@ -102,9 +193,7 @@ TEST(WindowsWaitTest, WaitDownOnANodeTheSimulatorTakesDown) {
   const WindowsResult result =
       RunWindowsProgram(Vigilor(" /WaitDown:1:60", bbs.Environment(), bbs.Package().Dir()));
   EXPECT_EQ(result.exitCode, 0u) << result.out << result.err;
-  const Lines lines = LinesOf(result.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), CentredLine("Node 1 is down."));
+  EXPECT_EQ(LastLine(result), CentredLine("Node 1 is down.")) << result.out;
   EXPECT_NE(result.out.find("(Waiting Down)"), std::string::npos);
   EXPECT_EQ(simulator.Wait().exitCode, 0u);
   EXPECT_EQ(bbs.Package().ReadFile("Tolvane.cfg"), config);
@@ -115,9 +204,12 @@ TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {
   const WindowsResult result =
       RunWindowsProgram(Vigilor(" /WaitUp:1:3", bbs.Environment(), bbs.Package().Dir()));
   EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
-  const Lines lines = LinesOf(result.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), CentredLine("Max time limit reached.  Aborting wait."));
+  EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait.")) << result.out;
+  // Without a console the screen is in the system's OEM code page: the window's top-left
+  // corner and border, in code page 437.
+  if (GetOEMCP() == 437) {
+    EXPECT_NE(result.out.find("\xDA\xC4\xC4"), std::string::npos) << result.out;
+  }
 }
 
 TEST(WindowsSharingTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
@@ -152,6 +244,39 @@ TEST(WindowsSharingTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
   // of the current drive, the prefix's C:, which the tests share, so it is not read here.)
   EXPECT_GE(elapsed, std::chrono::seconds(9));
   EXPECT_EQ(holder.Wait().exitCode, 0u);
+}
+
+TEST(WindowsSharingTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
+  BbsFixture bbs;
+  const std::string pcboard = bbs.Package().Path("pcb/node1/pcboard.dat");
+  RunningWindowsProgram holder(Holder(pcboard, "deny-none", 60));
+  AwaitHeld(pcboard);
+  // A conflict would be retried for as long as the reader holds the file, well past the time
+  // allowed here.
+  WindowsRun run = Vigilor(" /WaitUp:1:2", bbs.Environment(), bbs.Package().Dir());
+  run.timeoutSeconds = 30;
+  const WindowsResult result = RunWindowsProgram(run);
+  Release(pcboard);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
+  EXPECT_NE(result.out.find("Max time limit reached."), std::string::npos) << result.out;
+  EXPECT_EQ(holder.Wait().exitCode, 0u);
+}
+
+// Each run's read of PCBOARD.DAT lets the others' existence tests and reads in.
+TEST(WindowsSharingTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
+  BbsFixture bbs;
+  std::vector<std::unique_ptr<RunningWindowsProgram>> runs;
+  for (int run = 0; run < 12; ++run) {
+    runs.push_back(std::make_unique<RunningWindowsProgram>(
+        Vigilor(" /WaitUp:1:3", bbs.Environment(), bbs.Package().Dir())));
+  }
+  for (const auto& run : runs) {
+    const WindowsResult& result = run->Wait();
+    EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
+    EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait."))
+        << result.out;
+  }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace {
 
 using testing::ErrorOf;
 
-const Environment kEnvironment({"PATH=C:\\DOS", "TOLVANE=C:\\TOLVANE;NS", "EMPTY=", "A=B=C"});
+const Environment kEnvironment({"PATH=C:\\DOS", "TOLVANE=C:\\TOLVANE;NS", "EMPTY=", "A=B=C"},
+                               NameMatching::Exact);
 
 TEST(EnvironmentTest, ValueMatchesTheNameExactly) {
   EXPECT_EQ(kEnvironment.EnvironmentValue("PATH"), "C:\\DOS");
@@ -21,6 +22,32 @@ TEST(EnvironmentTest, ValueMatchesTheNameExactly) {
   EXPECT_EQ(kEnvironment.EnvironmentValue("TOLVANE"), "C:\\TOLVANE;NS");
   EXPECT_EQ(kEnvironment.EnvironmentValue("EMPTY"), "");
   EXPECT_EQ(kEnvironment.EnvironmentValue("A"), "B=C");
+}
+
+TEST(EnvironmentTest, NamesMatchByTheRuleGiven) {
+  const struct {
+    const char* entry;
+    const char* name;
+    const char* exact;
+    const char* ignoringCase;
+  } cases[] = {
+      {"Path=C:\\WINDOWS", "PATH", "", "C:\\WINDOWS"},
+      {"path=C:\\WINDOWS", "PATH", "", "C:\\WINDOWS"},
+      {"PATH=C:\\WINDOWS", "Path", "", "C:\\WINDOWS"},
+      {"Tolvane=C:\\PKG", "TOLVANE", "", "C:\\PKG"},
+      {"tolvane=C:\\PKG", "TOLVANE", "", "C:\\PKG"},
+      {"TOLVANE=C:\\PKG", "TOLVANE", "C:\\PKG", "C:\\PKG"},
+      {"PATHEXT=.COM", "PATH", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(Environment({c.entry}, NameMatching::Exact).EnvironmentValue(c.name), c.exact);
+    EXPECT_EQ(Environment({c.entry}, NameMatching::IgnoringCase).EnvironmentValue(c.name),
+              c.ignoringCase);
+  }
+  // The first match wins, as in the exact search.
+  EXPECT_EQ(Environment({"path=A", "PATH=B"}, NameMatching::IgnoringCase).EnvironmentValue("PATH"),
+            "A");
 }
 
 TEST(EnvironmentTest, BadNamesAreError5) {

@@ -19,8 +19,9 @@ template <class HostType = FakeHost>
 class BasicFakeProgram {
  public:
   explicit BasicFakeProgram(std::vector<std::string> environment,
-                            std::vector<std::string> arguments = {})
-      : services(host, Environment(std::move(environment)), std::move(arguments)),
+                            std::vector<std::string> arguments = {},
+                            NameMatching names = HostNameMatching())
+      : services(host, Environment(std::move(environment), names), std::move(arguments)),
         state(services) {}
 
   // The exit code when the step ended the program; nullopt when it returned.

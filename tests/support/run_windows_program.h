@@ -63,7 +63,11 @@ class RunningWindowsProgram {
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
 
-    std::u16string line = u"\"" + Utf16FromCp437(run.program) + u"\"" + Utf16FromCp437(run.tail);
+    // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) of "text" + string at -O2.
+    std::u16string line = u"\"";
+    line += Utf16FromCp437(run.program);
+    line += u'"';
+    line += Utf16FromCp437(run.tail);
     std::u16string block;
     for (const std::string& entry : run.environment) block += Utf16FromCp437(entry) + u'\0';
     block += u'\0';

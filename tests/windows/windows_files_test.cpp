@@ -69,6 +69,25 @@ TEST_F(WindowsFilesTest, AHolderThatDeniesWritingLetsAReaderIn) {
   EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 2, 0, FileModes::AppendWriteShared); }), 70);
 }
 
+// PCBOARD.DAT is read in compatibility mode while the nodes and other programs read it too.
+TEST_F(WindowsFilesTest, AReadOnlyCompatibilityOpenSharesWithReadersAndKeepsWritersOut) {
+  const std::string name = tree.Write("PCBOARD.DAT", "x\r\n");
+  constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  {
+    Holder reader(name, GENERIC_READ, ShareAll);
+    ASSERT_TRUE(reader.Held());
+    files.OpenFile(name, 1, 0, FileModes::InputCompatibility);
+    EXPECT_TRUE(Holder(name, GENERIC_READ, ShareAll).Held());
+    EXPECT_TRUE(CanOpenForReading(name, environment));
+    EXPECT_FALSE(Holder(name, GENERIC_WRITE, ShareAll).Held());
+    EXPECT_EQ(files.ReadTextLine(1), "x");
+    files.CloseFile(1);
+  }
+  Holder writer(name, GENERIC_READ | GENERIC_WRITE, ShareAll);
+  ASSERT_TRUE(writer.Held());
+  EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 0, FileModes::InputCompatibility); }), 70);
+}
+
 TEST_F(WindowsFilesTest, ADenyAllOpenKeepsOtherOpenersOut) {
   const std::string name = tree.Write("data.bin", "x");
   constexpr std::uint16_t BinaryReadDenyAll = 0x1120;

@@ -175,4 +175,18 @@ HostPath ToHostPath(std::string_view dosPath, const Environment& environment) {
   return {PathOutcome::Mapped, path.string()};
 }
 
+bool IsHostPath(std::string_view name) {
+  return !name.empty() && name.front() == '/';
+}
+
+char HostPathSeparator(std::string_view) {
+  return '/';
+}
+
+std::string_view TestedNamePart(std::string_view name) {
+  // The DOS name buffer limits DOS names only: a host path is as long as the host allows.
+  constexpr std::size_t MaxTestedNameLength = 79;
+  return IsHostPath(name) ? name : name.substr(0, MaxTestedNameLength);
+}
+
 }  // namespace vigilor

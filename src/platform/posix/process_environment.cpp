@@ -18,6 +18,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return {argv + std::min(argc, 1), argv + argc};
 }
 
+NameMatching HostNameMatching() {
+  return NameMatching::Exact;
+}
+
 char PathListSeparator() {
   return ':';
 }

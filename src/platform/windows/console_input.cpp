@@ -37,8 +37,13 @@ std::string NamedKeyBytes(WORD virtualKey, DWORD state) {
   for (const NamedSequence& named : NamedSequences) {
     if (named.virtualKey != virtualKey) continue;
     const int modifier = ModifierOf(state);
-    std::string bytes = "\x1b[" + std::to_string(named.number);
-    if (modifier > 1) bytes += ";" + std::to_string(modifier);
+    // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) of "text" + string at -O2.
+    std::string bytes = "\x1b[";
+    bytes += std::to_string(named.number);
+    if (modifier > 1) {
+      bytes += ';';
+      bytes += std::to_string(modifier);
+    }
     return bytes + named.final;
   }
   return {};

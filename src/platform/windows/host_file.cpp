@@ -51,8 +51,12 @@ DWORD ShareFlags(ShareRequest share) {
       return FILE_SHARE_READ;
     case ShareRequest::DenyRead:
       return FILE_SHARE_WRITE;
-    case ShareRequest::DenyReadWrite:
+    // The program opens only PCBOARD.DAT so, to read it: as DOS SHARE and the DOS emulators
+    // treat a read-only compatibility open, every other reader (a second Vigilor's existence
+    // test too) gets in and only writers are kept out.
     case ShareRequest::Compatibility:
+      return FILE_SHARE_READ;
+    case ShareRequest::DenyReadWrite:
       break;
   }
   return 0;

@@ -25,6 +25,10 @@ std::vector<std::string> ProgramArguments(int, char**) {
   return {Cp437FromUtf16(windows::CommandTailOf(line))};
 }
 
+NameMatching HostNameMatching() {
+  return NameMatching::IgnoringCase;
+}
+
 char PathListSeparator() {
   return ';';
 }
