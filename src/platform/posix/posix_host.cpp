@@ -85,6 +85,7 @@ struct ConsoleHost::State {
   bool speakerLooked = false;
   const ScreenBuffer* screen = nullptr;
   TerminalWriter writer;
+  std::string output;  // the writer's bytes, in room kept from one step to the next
   std::unique_ptr<posix::PcSpeaker> speaker;
 };
 
@@ -252,8 +253,8 @@ bool ConsoleHost::ShowAndHold() {
     TerminalSize(rows, columns);
     state_->writer.Resize(rows, columns);
   }
-  const std::string bytes = state_->writer.Render(*state_->screen);
-  if (!bytes.empty()) posix::WriteAll(STDOUT_FILENO, bytes);
+  state_->writer.RenderInto(*state_->screen, state_->output);
+  if (!state_->output.empty()) posix::WriteAll(STDOUT_FILENO, state_->output);
   return true;
 }
 
