@@ -1,6 +1,7 @@
 #include "nodewait/node_status_file.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "config/startup_report.h"
@@ -152,14 +153,19 @@ NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::
 
 NodeStatus ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
   auto& files = state.services.files;
-  if (!GuardedStep(state, [&] { return files.StillNamesOpenFile(watch.channel); })) {
+  // The look at the name gives the file's length too, while it still names the open file.
+  std::optional<std::int32_t> named =
+      GuardedStep(state, [&] { return files.LengthWhileNamed(watch.channel); });
+  if (!named) {
     GuardedStep(state, [&] { files.CloseFile(watch.channel); });
     OpenStatusChannel(state, watch);
   } else if (!watch.placed) {
     PlaceByHeader(state, watch);
+    named.reset();  // the header was read after that look
   }
   // What lies past the end of the file is not known; zeros there would read as "down".
-  const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(watch.channel); });
+  const std::int32_t length =
+      named ? *named : GuardedStep(state, [&] { return files.FileLength(watch.channel); });
   if (!watch.placed || length < NodeStatusHeaderLength) return UnknownStatus();
   const NodePlacement& placement = watch.placement;
   std::uint8_t bitmapByte = 0;

@@ -94,6 +94,8 @@ struct OpenChannel {
 
   HostFile file;
   std::string hostPath;  // the name as opened, mapped onto the host
+  // The open file's identity, asked of the host once: it never changes while the file is open.
+  std::optional<FileIdentity> identity;
   ChannelMode mode;
   int recordLength;
   std::int64_t nextByte = 0;    // binary and input: offset of the next byte read
@@ -166,9 +168,15 @@ bool FileChannels::IsOpen(int channel) const {
 }
 
 bool FileChannels::StillNamesOpenFile(int channel) {
+  return LengthWhileNamed(channel).has_value();
+}
+
+std::optional<std::int32_t> FileChannels::LengthWhileNamed(int channel) {
   OpenChannel& open = Channel(channel);
-  const std::optional<FileIdentity> named = HostPathIdentity(open.hostPath);
-  return named && *named == open.file.Identity();
+  const std::optional<NamedFile> named = HostNamedFile(open.hostPath);
+  if (!open.identity) open.identity = open.file.Identity();
+  if (!named || named->identity != *open.identity) return std::nullopt;
+  return ClampToInt32(named->size);
 }
 
 OpenChannel& FileChannels::Channel(int channel) {

@@ -55,6 +55,9 @@ class FileChannels {
   // False once the channel's file name names another file than the open one, or none: the
   // host lets a file be renamed over or removed while it is open, which DOS forbids.
   bool StillNamesOpenFile(int channel);
+  // The length of the channel's file while its name still names it, from the same one look
+  // at the name; none once it names another file or none.
+  std::optional<std::int32_t> LengthWhileNamed(int channel);
 
   // Random mode: the record at position (or the next one), length = the record length.
   // Binary mode: length bytes at the byte position (or the current one). Missing bytes past

@@ -23,4 +23,10 @@ std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
   return data;
 }
 
+std::optional<FileIdentity> HostPathIdentity(const std::string& path) {
+  const std::optional<NamedFile> named = HostNamedFile(path);
+  if (!named) return std::nullopt;
+  return named->identity;
+}
+
 }  // namespace vigilor
