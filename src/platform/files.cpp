@@ -186,6 +186,13 @@ OpenChannel& FileChannels::Channel(int channel) {
 
 std::string FileChannels::ReadRecord(int channel, std::optional<std::int32_t> position,
                                      int length) {
+  std::string data;
+  ReadRecordInto(channel, position, length, data);
+  return data;
+}
+
+void FileChannels::ReadRecordInto(int channel, std::optional<std::int32_t> position, int length,
+                                  std::string& data) {
   OpenChannel& open = Channel(channel);
   if (!open.Readable()) throw RunTimeError(ErrorNumbers::BadFileMode);
   if (length < 0 || length > LongestText ||
@@ -194,19 +201,17 @@ std::string FileChannels::ReadRecord(int channel, std::optional<std::int32_t> po
   }
   if (position) CheckPosition(*position);
   const auto size = static_cast<std::size_t>(length);
-  std::string data;
   if (open.mode == ChannelMode::Binary) {
     const std::int64_t offset = position ? *position - 1 : open.nextByte;
-    data = open.file.ReadAt(offset, size);
+    open.file.ReadAt(offset, size, data);
     open.nextByte = offset + static_cast<std::int64_t>(data.size());
   } else {
     const std::int64_t record = position ? *position : open.nextRecord;
-    data = open.file.ReadAt((record - 1) * open.recordLength, size);
+    open.file.ReadAt((record - 1) * open.recordLength, size, data);
     open.nextRecord = record + 1;
   }
   // Bytes past the end of the file read as zero.
   data.resize(size, '\0');
-  return data;
 }
 
 void FileChannels::SeekFile(int channel, std::int32_t position) {

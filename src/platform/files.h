@@ -63,6 +63,9 @@ class FileChannels {
   // Binary mode: length bytes at the byte position (or the current one). Missing bytes past
   // the end of the file are zero.
   std::string ReadRecord(int channel, std::optional<std::int32_t> position, int length);
+  // The same into data, whose room is kept: for a read repeated at every step.
+  void ReadRecordInto(int channel, std::optional<std::int32_t> position, int length,
+                      std::string& data);
   void SeekFile(int channel, std::int32_t position);
   std::int32_t FileLength(int channel);
   std::int32_t FilePosition(int channel);
