@@ -1,12 +1,20 @@
-// What a wait costs next to what a sysop would otherwise run. Side by side, on a node that stays
-// down, for 28 display steps of 16 clock ticks (448 ticks):
-//   vigilor     the built program, `/WaitUp:1:30`, under a pseudo-terminal of 80 x 25;
-//   shell loop  /bin/sh reading the bitmap bytes with od and sleeping 16 ticks, step after step;
-//   floor       poll_floor, which only preads those two bytes and sleeps to each 16-tick boundary.
-// For each it reports the CPU time per step of the process and all its children, the wall time
-// against the schedule, the bytes sent to the terminal per step and the peak memory (VmHWM from
-// /proc, read just before each process ends: every measured process runs under ptrace, stopped
-// only at its forks and at its exit). Exits 1 when the program misses one of its targets.
+// What a display step of the wait costs next to the least that such a step can cost. Every
+// contender runs twice, for 20 display steps and for 1, all side by side on a node that stays
+// down, so that the difference of the two runs is 19 steady steps without the start or the end:
+//   vigilor        the built program, `/WaitUp:1:22` and `/WaitUp:1:2`, under a pseudo-terminal
+//                  of 80 x 25;
+//   display floor  display_floor, which does only a step's work: the two reads, a key poll, one
+//                  small terminal write and an absolute sleep, under a pseudo-terminal too;
+//   poll floor     poll_floor, which only preads the two bitmap bytes and sleeps;
+//   shell loop     /bin/sh reading the bitmap bytes with od and sleeping 16 ticks.
+// For each it reports per steady step the CPU time of the process and all its children (the
+// least of several runs of each length), the system calls, the heap allocations (the program's
+// only) and the bytes sent to the terminal; and the private memory (Private_Dirty) and peak
+// memory (VmHWM) of a longer run, read from /proc just before the process ends. Every measured
+// process runs under ptrace, stopped only at its forks and at its exit; one more pair of runs of
+// each single-process contender stops at every system call, to count them (the program's with
+// a preloaded allocation counter), and is kept apart from the CPU times. Exits 1 when the
+// program misses one of its targets.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -36,11 +44,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using vigilor::TickSeconds;
 
-constexpr int DisplaySteps = 28;
+// The maximum waits of the two runs: 20 display steps (2 to 15, a probe, 17 to 22) and 1.
+constexpr int LongWait = 22;
+constexpr int ShortWait = 2;
+constexpr int LongSteps = 20;
+constexpr int ShortSteps = 1;
+// The long run of the program also makes one probe more, a status read without a sleep.
+constexpr int SteadySteps = LongSteps - ShortSteps;
 constexpr int StepTicks = 16;
-constexpr double ScheduleSeconds = DisplaySteps * StepTicks * TickSeconds;
-// Output chunks closer together than this belong to one display step.
-constexpr double BurstGapSeconds = 0.3;
+// Runs of each length whose CPU time is measured, for all but the shell loop.
+constexpr int Repeats = 5;
 
 // How a sysop would poll node 1 by hand: od for the two bitmap bytes, a sleep of 16 ticks.
 constexpr const char* ShellLoop = R"(file=$1 steps=$2 pause=$3 step=0
@@ -51,30 +64,40 @@ while [ "$step" -lt "$steps" ]; do
   sleep "$pause"
 done)";
 
-struct Burst {
-  double at;  // seconds after the start
-  std::size_t bytes;
-};
+// Which length a run has, and whether it counts calls (its CPU time then does not count).
+enum class Role { Long, Short, CountingLong, CountingShort };
 
-struct Contender {
-  const char* name;
+// One run of a contender.
+struct Run {
+  Role role = Role::Long;
   std::vector<std::string> args;  // args[0] is the program run
-  std::vector<std::string> environment;
-  bool terminal = false;     // runs under a pseudo-terminal whose output is measured
-  bool followForks = false;  // its children are measured too
-  int expectedExit = 0;
+  bool countCalls = false;        // stops at every system call, to count them
+  std::string allocationFile;     // where the preloaded counter leaves the heap allocations
 
   pid_t pid = -1;
-  int master = -1;
+  int master = -1;  // the pseudo-terminal, when the contender has one
   Clock::time_point start;
   double wallSeconds = 0;
   rusage usage{};  // of the process and its reaped children
   int exitStatus = -1;
   bool ended = false;
+  bool execed = false;
+  long calls = 0;  // system-call stops, entry and exit
+  long privateDirtyKiB = 0;
   long peakKiB = 0;
+  std::size_t terminalBytes = 0;
+};
+
+struct Contender {
+  const char* name;
+  std::vector<std::string> environment;
+  bool terminal = false;     // runs under a pseudo-terminal whose output is measured
+  bool followForks = false;  // its children are measured too (their system calls are not)
+  int expectedExit = 0;
+  // Runs of the long and the short length, the long one first; and maybe two that count.
+  std::vector<Run> runs;
   long largestChildPeakKiB = 0;
   int children = 0;
-  std::vector<Burst> bursts;
 };
 
 [[noreturn]] void Fail(const char* what) {
@@ -90,14 +113,13 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // The child waits at a gate until the tracer has seized it, so that nothing it runs is missed.
-void Launch(Contender& contender, const sigset_t& childSignalMask) {
+void Launch(Contender& contender, Run& run, const sigset_t& childSignalMask) {
   int gate[2];
   if (pipe2(gate, O_CLOEXEC) != 0) Fail("pipe2");
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
-  const pid_t pid =
-      contender.terminal ? forkpty(&contender.master, nullptr, nullptr, &size) : fork();
+  const pid_t pid = contender.terminal ? forkpty(&run.master, nullptr, nullptr, &size) : fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
     sigprocmask(SIG_SETMASK, &childSignalMask, nullptr);
@@ -109,52 +131,54 @@ void Launch(Contender& contender, const sigset_t& childSignalMask) {
     char go = 0;
     close(gate[1]);
     if (read(gate[0], &go, 1) < 0) _exit(126);
-    auto argv = Pointers(contender.args);
-    auto envp = Pointers(contender.environment);
+    auto argv = Pointers(run.args);
+    std::vector<std::string> environment = contender.environment;
+    if (!run.allocationFile.empty()) {
+      environment.push_back(std::string("LD_PRELOAD=") + ALLOCATION_COUNT_LIBRARY);
+      environment.push_back("VIGILOR_ALLOCATION_COUNT=" + run.allocationFile);
+    }
+    auto envp = Pointers(environment);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(gate[0]);
   unsigned options = PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL;
   if (contender.followForks) options |= PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK;
+  // Counting starts at the exec, so the gate is not counted.
+  if (run.countCalls) options |= PTRACE_O_TRACEEXEC | PTRACE_O_TRACESYSGOOD;
   if (ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(std::uintptr_t{options})) != 0) {
     kill(pid, SIGKILL);
     Fail("ptrace(PTRACE_SEIZE)");
   }
-  contender.pid = pid;
-  contender.start = Clock::now();
+  run.pid = pid;
+  run.start = Clock::now();
   close(gate[1]);
 }
 
-long PeakKiB(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/status";
-  FILE* file = std::fopen(path.c_str(), "re");
-  if (file == nullptr) return 0;
+// The number after key in a /proc file of the process, in kB; 0 when there is none.
+long ProcKiB(pid_t pid, const char* file, const char* key) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+  FILE* stream = std::fopen(path.c_str(), "re");
+  if (stream == nullptr) return 0;
+  const std::string format = std::string(key) + " %ld kB";
   long kib = 0;
   char line[256];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
-    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+  while (std::fgets(line, sizeof line, stream) != nullptr) {
+    if (std::sscanf(line, format.c_str(), &kib) == 1) break;
   }
-  std::fclose(file);
+  std::fclose(stream);
   return kib;
 }
 
-void ReadTerminal(Contender& vigilor) {
+void ReadTerminal(Run& run) {
   char buffer[8192];
-  const ssize_t count = read(vigilor.master, buffer, sizeof buffer);
+  const ssize_t count = read(run.master, buffer, sizeof buffer);
   if (count <= 0) {  // EIO once the program has closed the terminal
-    close(vigilor.master);
-    vigilor.master = -1;
+    close(run.master);
+    run.master = -1;
     return;
   }
-  const double at = std::chrono::duration<double>(Clock::now() - vigilor.start).count();
-  auto& bursts = vigilor.bursts;
-  if (bursts.empty() || at - bursts.back().at > BurstGapSeconds) {
-    bursts.push_back({at, 0});
-  } else {
-    bursts.back().at = at;
-  }
-  bursts.back().bytes += static_cast<std::size_t>(count);
+  run.terminalBytes += static_cast<std::size_t>(count);
 }
 
 // Takes every pending ptrace stop and ending. Only the contender that follows forks has traced
@@ -165,28 +189,38 @@ void Reap(std::vector<Contender>& contenders, Contender& forking, std::set<pid_t
     rusage usage{};
     const pid_t pid = wait4(-1, &status, WNOHANG | __WALL, &usage);
     if (pid <= 0) return;
-    const auto found = std::find_if(contenders.begin(), contenders.end(),
-                                    [pid](const Contender& c) { return c.pid == pid; });
-    Contender* launched = found == contenders.end() ? nullptr : &*found;
+    Run* launched = nullptr;
+    for (auto& contender : contenders) {
+      for (auto& run : contender.runs) {
+        if (run.pid == pid) launched = &run;
+      }
+    }
     if (WIFSTOPPED(status)) {
       const int event = status >> 16;
       int deliver = 0;
       if (event == PTRACE_EVENT_EXIT) {
-        const long kib = PeakKiB(pid);
+        const long peak = ProcKiB(pid, "status", "VmHWM:");
         if (launched != nullptr) {
-          launched->peakKiB = kib;
+          launched->peakKiB = peak;
+          launched->privateDirtyKiB = ProcKiB(pid, "smaps_rollup", "Private_Dirty:");
         } else {
-          forking.largestChildPeakKiB = std::max(forking.largestChildPeakKiB, kib);
+          forking.largestChildPeakKiB = std::max(forking.largestChildPeakKiB, peak);
         }
       } else if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK) {
         ++forking.children;
+      } else if (event == PTRACE_EVENT_EXEC) {
+        if (launched != nullptr) launched->execed = true;
+      } else if (event == 0 && WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+        if (launched != nullptr) ++launched->calls;
       } else if (event == 0) {
         // A new child's first stop is ours; any other signal goes on to the process.
         const bool first = launched == nullptr && children.insert(pid).second;
         if (!(first && WSTOPSIG(status) == SIGSTOP)) deliver = WSTOPSIG(status);
       }
       if (launched == nullptr && event != 0) children.insert(pid);
-      ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(std::intptr_t{deliver}));
+      const bool counting = launched != nullptr && launched->countCalls && launched->execed;
+      ptrace(counting ? PTRACE_SYSCALL : PTRACE_CONT, pid, nullptr,
+             reinterpret_cast<void*>(std::intptr_t{deliver}));
       continue;
     }
     if (launched == nullptr) continue;  // a child's ending, reaped by its own parent
@@ -197,7 +231,7 @@ void Reap(std::vector<Contender>& contenders, Contender& forking, std::set<pid_t
   }
 }
 
-void RunSideBySide(std::vector<Contender>& contenders, Contender& vigilor, Contender& forking) {
+void RunSideBySide(std::vector<Contender>& contenders, Contender& forking) {
   sigset_t childSignal;
   sigset_t previous;
   sigemptyset(&childSignal);
@@ -205,20 +239,34 @@ void RunSideBySide(std::vector<Contender>& contenders, Contender& vigilor, Conte
   if (sigprocmask(SIG_BLOCK, &childSignal, &previous) != 0) Fail("sigprocmask");
   const int signals = signalfd(-1, &childSignal, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signals < 0) Fail("signalfd");
-  for (auto& contender : contenders) Launch(contender, previous);
+  std::vector<Run*> runs;
+  for (auto& contender : contenders) {
+    for (auto& run : contender.runs) {
+      Launch(contender, run, previous);
+      runs.push_back(&run);
+    }
+  }
 
   std::set<pid_t> children;
-  const auto running = [&contenders] {
-    return std::any_of(contenders.begin(), contenders.end(),
-                       [](const Contender& c) { return !c.ended; });
+  const auto busy = [&runs] {
+    return std::any_of(runs.begin(), runs.end(),
+                       [](const Run* run) { return !run->ended || run->master >= 0; });
   };
-  while (running() || vigilor.master >= 0) {
-    pollfd fds[2] = {{signals, POLLIN, 0}, {vigilor.master, POLLIN, 0}};
-    if (poll(fds, vigilor.master >= 0 ? 2 : 1, 1000) < 0) {
+  while (busy()) {
+    std::vector<pollfd> fds = {{signals, POLLIN, 0}};
+    std::vector<Run*> reading;
+    for (Run* run : runs) {
+      if (run->master < 0) continue;
+      fds.push_back({run->master, POLLIN, 0});
+      reading.push_back(run);
+    }
+    if (poll(fds.data(), fds.size(), 1000) < 0) {
       if (errno == EINTR) continue;
       Fail("poll");
     }
-    if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadTerminal(vigilor);
+    for (std::size_t i = 0; i < reading.size(); ++i) {
+      if ((fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadTerminal(*reading[i]);
+    }
     signalfd_siginfo info;
     while (read(signals, &info, sizeof info) > 0) {
     }
@@ -233,36 +281,86 @@ double CpuSeconds(const rusage& usage) {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double CpuMsPerStep(const Contender& contender) {
-  return 1000.0 * CpuSeconds(contender.usage) / DisplaySteps;
+// Per steady step: the long run's figure less the short run's, over the steps between them.
+struct PerStep {
+  double cpuMs = 0;
+  double calls = -1;        // -1: not counted
+  double bytes = -1;        // -1: no terminal
+  double allocations = -1;  // -1: not counted
+};
+
+// The count the preloaded counter left; -1 when there is none.
+double AllocationsOf(const Run& run) {
+  FILE* file = std::fopen(run.allocationFile.c_str(), "re");
+  if (file == nullptr) return -1;
+  long count = -1;
+  if (std::fscanf(file, "%ld", &count) != 1) count = -1;
+  std::fclose(file);
+  return static_cast<double>(count);
 }
 
-double WallErrorPercent(const Contender& contender) {
-  return 100.0 * (contender.wallSeconds - ScheduleSeconds) / ScheduleSeconds;
+const Run* RunOf(const Contender& contender, Role role) {
+  for (const Run& run : contender.runs) {
+    if (run.role == role) return &run;
+  }
+  return nullptr;
+}
+
+// The least CPU time of the runs in that role: the others met more interference.
+double LeastCpuSeconds(const Contender& contender, Role role) {
+  double least = HUGE_VAL;
+  for (const Run& run : contender.runs) {
+    if (run.role == role) least = std::min(least, CpuSeconds(run.usage));
+  }
+  return least;
+}
+
+PerStep PerSteadyStep(const Contender& contender) {
+  PerStep step;
+  step.cpuMs = 1000.0 *
+               (LeastCpuSeconds(contender, Role::Long) - LeastCpuSeconds(contender, Role::Short)) /
+               SteadySteps;
+  const Run& longRun = *RunOf(contender, Role::Long);
+  const Run& shortRun = *RunOf(contender, Role::Short);
+  if (contender.terminal) {
+    step.bytes =
+        (static_cast<double>(longRun.terminalBytes) - static_cast<double>(shortRun.terminalBytes)) /
+        SteadySteps;
+  }
+  const Run* countingLong = RunOf(contender, Role::CountingLong);
+  const Run* countingShort = RunOf(contender, Role::CountingShort);
+  if (countingLong != nullptr && countingShort != nullptr) {
+    // Two stops a call, one on entry and one on the way out.
+    step.calls =
+        static_cast<double>(countingLong->calls - countingShort->calls) / 2.0 / SteadySteps;
+    if (!countingLong->allocationFile.empty()) {
+      const double longCount = AllocationsOf(*countingLong);
+      const double shortCount = AllocationsOf(*countingShort);
+      if (longCount >= 0 && shortCount >= 0) {
+        step.allocations = (longCount - shortCount) / SteadySteps;
+      }
+    }
+  }
+  return step;
 }
 
 double MiB(long kib) {
   return static_cast<double>(kib) / 1024.0;
 }
 
-// The mean over the steps between the first burst (start-up with the first step) and the last
-// (the ending); the largest of them goes to largest.
-double BytesPerStep(const Contender& vigilor, std::size_t& largest) {
-  const auto& bursts = vigilor.bursts;
-  if (bursts.size() < 3) return 0;
-  std::size_t bytes = 0;
-  for (std::size_t i = 1; i + 1 < bursts.size(); ++i) {
-    bytes += bursts[i].bytes;
-    largest = std::max(largest, bursts[i].bytes);
-  }
-  return static_cast<double>(bytes) / static_cast<double>(bursts.size() - 2);
-}
-
+// A value below 0 was not measured, which misses the target.
 bool Report(const char* what, double value, const char* unit, double target, const char* rule) {
-  const bool met = std::abs(value) < target;
-  std::printf("  %-32s %8.3f %-5s (target: %s %g %s)  %s\n", what, value, unit, rule, target, unit,
+  const bool met = value >= 0 && value <= target;
+  std::printf("  %-36s %8.3f %-5s (target: %s %g %s)  %s\n", what, value, unit, rule, target, unit,
               met ? "ok" : "MISSED");
   return met;
+}
+
+std::string Figure(double value, const char* format) {
+  if (value < 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
 }
 
 }  // namespace
@@ -273,78 +371,123 @@ int main() {
   char pause[32];
   std::snprintf(pause, sizeof pause, "%.6f", StepTicks * TickSeconds);
 
-  std::vector<Contender> contenders(3);
+  // The runs of a contender: the long and the short one, then the same two counting calls.
+  // The CPU time per step is a small difference of two larger times, start-up included, so
+  // each length runs several times and the least time counts.
+  const auto runsOf = [](const std::vector<std::string>& program, const std::string& longArg,
+                         const std::string& shortArg, int repeats, bool count) {
+    std::vector<Run> runs;
+    const auto add = [&](Role role, const std::string& arg) {
+      Run run;
+      run.role = role;
+      run.args = program;
+      run.args.push_back(arg);
+      run.countCalls = role == Role::CountingLong || role == Role::CountingShort;
+      runs.push_back(run);
+    };
+    for (int repeat = 0; repeat < repeats; ++repeat) add(Role::Long, longArg);
+    for (int repeat = 0; repeat < repeats; ++repeat) add(Role::Short, shortArg);
+    if (count) {
+      add(Role::CountingLong, longArg);
+      add(Role::CountingShort, shortArg);
+    }
+    return runs;
+  };
+  const std::string longSteps = std::to_string(LongSteps);
+  const std::string shortSteps = std::to_string(ShortSteps);
+
+  std::vector<Contender> contenders(4);
   Contender& vigilor = contenders[0];
-  Contender& shell = contenders[1];
-  Contender& floor = contenders[2];
+  Contender& display = contenders[1];
+  Contender& poll = contenders[2];
+  Contender& shell = contenders[3];
   vigilor.name = "vigilor";
-  vigilor.args = {VIGILOR_BINARY, "/WaitUp:1:30"};
   vigilor.environment = {"TOLVANE=" + bbs.Package().Dir(), "TERM=xterm-256color"};
   vigilor.terminal = true;
   vigilor.expectedExit = 10;  // the time limit
+  vigilor.runs = runsOf({VIGILOR_BINARY}, "/WaitUp:1:" + std::to_string(LongWait),
+                        "/WaitUp:1:" + std::to_string(ShortWait), Repeats, true);
+  // The counting runs count heap allocations too (the counter's own calls cancel out).
+  for (Run& run : vigilor.runs) {
+    if (run.role == Role::CountingLong) run.allocationFile = bbs.Package().Dir() + "/allocs.long";
+    if (run.role == Role::CountingShort) run.allocationFile = bbs.Package().Dir() + "/allocs.short";
+  }
+  display.name = "display floor";
+  display.terminal = true;
+  display.runs = runsOf({DISPLAY_FLOOR_BINARY, status}, longSteps, shortSteps, Repeats, true);
+  poll.name = "poll floor";
+  poll.runs = runsOf({POLL_FLOOR_BINARY, status}, longSteps, shortSteps, Repeats, true);
   shell.name = "shell loop";
-  shell.args = {"/bin/sh", "-c", ShellLoop, "sh", status, std::to_string(DisplaySteps), pause};
   shell.environment = {"PATH=/usr/bin:/bin"};
   shell.followForks = true;
-  floor.name = "floor";
-  floor.args = {POLL_FLOOR_BINARY, status, std::to_string(DisplaySteps)};
+  shell.runs = runsOf({"/bin/sh", "-c", ShellLoop, "sh", status}, longSteps + " " + pause,
+                      shortSteps + " " + pause, 1, false);
+  // The shell loop takes its step count and pause as two arguments.
+  for (Run& run : shell.runs) {
+    const std::string both = run.args.back();
+    run.args.back() = both.substr(0, both.find(' '));
+    run.args.push_back(both.substr(both.find(' ') + 1));
+  }
 
   std::printf(
-      "wait_bench: %d display steps of %d clock ticks (%.3f s) on a node that stays down, side "
-      "by side\n"
-      "  vigilor     %s /WaitUp:1:30 under a pseudo-terminal of 80 x 25\n"
-      "  shell loop  /bin/sh: od of bytes 9-10 of the status file, then sleep %s\n"
-      "  floor       %s: pread of bytes 9-10, then sleep to the next 16-tick boundary\n",
-      DisplaySteps, StepTicks, ScheduleSeconds, VIGILOR_BINARY, pause, POLL_FLOOR_BINARY);
+      "wait_bench: runs of %d and of %d display steps of %d clock ticks on a node that stays "
+      "down, side by side; per steady step: the difference over %d steps\n"
+      "  vigilor        %s /WaitUp:1:%d and /WaitUp:1:%d under a pseudo-terminal of 80 x 25\n"
+      "  display floor  %s: two preads, a key poll, one terminal write, an absolute sleep\n"
+      "  poll floor     %s: a pread of bytes 9-10, then sleep to the next 16-tick boundary\n"
+      "  shell loop     /bin/sh: od of bytes 9-10 of the status file, then sleep %s\n",
+      LongSteps, ShortSteps, StepTicks, SteadySteps, VIGILOR_BINARY, LongWait, ShortWait,
+      DISPLAY_FLOOR_BINARY, POLL_FLOOR_BINARY, pause);
   std::fflush(stdout);
-  RunSideBySide(contenders, vigilor, shell);
+  RunSideBySide(contenders, shell);
 
   bool ran = true;
   for (const auto& contender : contenders) {
-    if (contender.exitStatus != contender.expectedExit) {
-      std::printf("  %s ended with exit code %d, not %d: no measurement\n", contender.name,
-                  contender.exitStatus, contender.expectedExit);
-      ran = false;
+    for (const auto& run : contender.runs) {
+      if (run.exitStatus != contender.expectedExit) {
+        std::printf("  %s %s ended with exit code %d, not %d: no measurement\n", contender.name,
+                    run.args.back().c_str(), run.exitStatus, contender.expectedExit);
+        ran = false;
+      }
     }
   }
   if (!ran) return 2;
 
-  std::size_t largestStep = 0;
-  const double stepBytes = BytesPerStep(vigilor, largestStep);
-  const double vigilorCpu = CpuMsPerStep(vigilor);
-  std::printf("\n  %-11s %12s %12s %11s %11s  %s\n", "", "CPU ms/step", "vigilor / x", "wall error",
-              "bytes/step", "peak memory (VmHWM)");
+  const PerStep program = PerSteadyStep(vigilor);
+  const PerStep floor = PerSteadyStep(display);
+  const double schedule = (LongSteps * StepTicks) * TickSeconds;
+  std::printf("\n  %-14s %12s %11s %12s %11s %11s  %s\n", "per steady step", "CPU ms", "vigilor/x",
+              "system calls", "bytes", "wall error", "memory of the long run");
   for (const auto& contender : contenders) {
-    const double cpu = CpuMsPerStep(contender);
-    char bytes[32] = "-";
-    if (contender.terminal) std::snprintf(bytes, sizeof bytes, "%.1f", stepBytes);
-    char memory[96];
-    int used = std::snprintf(memory, sizeof memory, "%.2f MiB", MiB(contender.peakKiB));
+    const PerStep step = PerSteadyStep(contender);
+    const Run& longRun = *RunOf(contender, Role::Long);
+    char memory[128];
+    int used = std::snprintf(memory, sizeof memory, "%.2f MiB private dirty, %.2f MiB VmHWM",
+                             MiB(longRun.privateDirtyKiB), MiB(longRun.peakKiB));
     if (contender.followForks) {
       std::snprintf(memory + used, sizeof memory - static_cast<std::size_t>(used),
-                    " (sh); %.2f MiB (largest of %d children)", MiB(contender.largestChildPeakKiB),
-                    contender.children);
+                    " (sh; %.2f MiB VmHWM the largest of %d children)",
+                    MiB(contender.largestChildPeakKiB), contender.children);
     }
-    std::printf("  %-11s %12.3f %12.2f %+9.3f %% %11s  %s\n", contender.name, cpu,
-                cpu > 0 ? vigilorCpu / cpu : 0.0, WallErrorPercent(contender), bytes, memory);
+    std::printf("  %-14s %12.4f %11.2f %12s %11s %+9.3f %%  %s\n", contender.name, step.cpuMs,
+                step.cpuMs > 0 ? program.cpuMs / step.cpuMs : 0.0,
+                Figure(step.calls, "%.2f").c_str(), Figure(step.bytes, "%.1f").c_str(),
+                100.0 * (longRun.wallSeconds - schedule) / schedule, memory);
   }
   std::printf(
-      "  (CPU: user + system of the process and its children over the whole run, start-up "
-      "included;\n   wall error: launch to end against the %d ticks; vigilor's largest step: %zu "
-      "bytes)\n",
-      DisplaySteps * StepTicks, largestStep);
-  if (vigilor.bursts.size() != static_cast<std::size_t>(DisplaySteps) + 1) {
-    std::printf("  note: %zu output bursts for %d display steps\n", vigilor.bursts.size(),
-                DisplaySteps);
-  }
+      "  (CPU: user + system time of the process and its children; wall error: launch to end of "
+      "the\n   long run against its %d ticks; the calls are counted in runs of their own)\n",
+      LongSteps * StepTicks);
 
   std::printf("\nvigilor against its targets:\n");
   bool met = true;
-  met &= Report("CPU time per second of waiting",
-                1000.0 * CpuSeconds(vigilor.usage) / vigilor.wallSeconds, "ms", 1.0, "under");
-  met &= Report("bytes per display step (mean)", stepBytes, "bytes", 40, "under");
-  met &= Report("wall time off the schedule", WallErrorPercent(vigilor), "%", 1.0, "within");
-  met &= Report("peak memory (VmHWM)", MiB(vigilor.peakKiB), "MiB", 4.0, "under");
+  met &= Report("system calls per steady step", program.calls, "calls", 8, "at most");
+  met &= Report("bytes per steady step", program.bytes, "bytes", 12, "at most");
+  met &= Report("CPU per steady step / display floor's", program.cpuMs / floor.cpuMs, "x", 2,
+                "at most");
+  met &= Report("heap allocations per steady step", program.allocations, "", 0, "at most");
+  met &= Report("private memory (Private_Dirty)", MiB(RunOf(vigilor, Role::Long)->privateDirtyKiB),
+                "MiB", 0.5, "at most");
   std::printf("%s\n", met ? "PASS" : "FAIL");
   return met ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "nodewait/node_status_file.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "config/startup_report.h"
@@ -102,12 +103,19 @@ std::string NodeStatusFileName(std::string_view line41) {
 NodeStatus DecodeNodeStatus(const NodePlacement& placement, std::uint8_t bitmapByte,
                             std::uint8_t statusLetter) {
   NodeStatus status;
-  if (placement.listed)
-    status.active = static_cast<std::int16_t>((bitmapByte >> placement.bitNumber) & 1);
-  status.eventFlag = statusLetter == EventLetter;
-  status.text = StatusTextOf(statusLetter);
-  status.text.resize(StatusTextWidth, ' ');
+  DecodeNodeStatusInto(placement, bitmapByte, statusLetter, status);
   return status;
+}
+
+void DecodeNodeStatusInto(const NodePlacement& placement, std::uint8_t bitmapByte,
+                          std::uint8_t statusLetter, NodeStatus& status) {
+  status.active = placement.listed
+                      ? static_cast<std::int16_t>((bitmapByte >> placement.bitNumber) & 1)
+                      : std::int16_t{0};
+  status.eventFlag = statusLetter == EventLetter;
+  status.text.assign(StatusTextOf(statusLetter));
+  status.text.resize(StatusTextWidth, ' ');
+  status.known = true;
 }
 
 std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
@@ -150,22 +158,27 @@ NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::
   return watch;
 }
 
-NodeStatus ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
+const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
   auto& files = state.services.files;
-  if (!GuardedStep(state, [&] { return files.StillNamesOpenFile(watch.channel); })) {
+  // The look at the name gives the file's length too, while it still names the open file.
+  std::optional<std::int32_t> named =
+      GuardedStep(state, [&] { return files.LengthWhileNamed(watch.channel); });
+  if (!named) {
     GuardedStep(state, [&] { files.CloseFile(watch.channel); });
     OpenStatusChannel(state, watch);
   } else if (!watch.placed) {
     PlaceByHeader(state, watch);
+    named.reset();  // the header was read after that look
   }
   // What lies past the end of the file is not known; zeros there would read as "down".
-  const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(watch.channel); });
-  if (!watch.placed || length < NodeStatusHeaderLength) return UnknownStatus();
+  const std::int32_t length =
+      named ? *named : GuardedStep(state, [&] { return files.FileLength(watch.channel); });
+  if (!watch.placed || length < NodeStatusHeaderLength) return watch.status = UnknownStatus();
   const NodePlacement& placement = watch.placement;
   std::uint8_t bitmapByte = 0;
   if (placement.listed) {
     if (placement.bitPosition > length || placement.recordPosition > length) {
-      return UnknownStatus();
+      return watch.status = UnknownStatus();
     }
     const std::string bitmap = GuardedStep(
         state, [&] { return files.ReadRecord(watch.channel, placement.bitPosition, 1); });
@@ -173,10 +186,12 @@ NodeStatus ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
   }
   // A node above the header's count is never active; its record may lie past the end and
   // reads as zero bytes, "Node is not up".
-  const std::string record = GuardedStep(state, [&] {
-    return files.ReadRecord(watch.channel, placement.recordPosition, StatusRecordRead);
+  GuardedStep(state, [&] {
+    files.ReadRecordInto(watch.channel, placement.recordPosition, StatusRecordRead, watch.record);
   });
-  return DecodeNodeStatus(placement, bitmapByte, static_cast<std::uint8_t>(record[0]));
+  DecodeNodeStatusInto(placement, bitmapByte, static_cast<std::uint8_t>(watch.record[0]),
+                       watch.status);
+  return watch.status;
 }
 
 void ReportMissingFile(ProgramState& state, std::string_view shownName) {

@@ -22,16 +22,6 @@ inline constexpr int StatusTextWidth = 40;
 // Bytes read at a node's record; only the first, the status letter, is used.
 inline constexpr int StatusRecordRead = 189;
 
-// What a wait holds about the open status file between reads. The name is kept because the
-// BBS may rename a new file over the open one: the name is then opened afresh.
-struct NodeWatch {
-  int channel = NodeStatusChannel;
-  std::string name;
-  std::int16_t node = 0;
-  bool placed = false;  // false while the file is too short to hold its header
-  NodePlacement placement;
-};
-
 // One status read.
 struct NodeStatus {
   std::int16_t active = 0;  // the node's bit in the node-active bitmap
@@ -42,9 +32,25 @@ struct NodeStatus {
   bool known = true;
 };
 
+// What a wait holds about the open status file between reads. The name is kept because the
+// BBS may rename a new file over the open one: the name is then opened afresh.
+struct NodeWatch {
+  int channel = NodeStatusChannel;
+  std::string name;
+  std::int16_t node = 0;
+  bool placed = false;  // false while the file is too short to hold its header
+  NodePlacement placement;
+  // The last read, and the room of its record: kept, so that a steady read allocates nothing.
+  NodeStatus status;
+  std::string record;
+};
+
 // The status of a node from its bitmap byte and its status letter.
 NodeStatus DecodeNodeStatus(const NodePlacement& placement, std::uint8_t bitmapByte,
                             std::uint8_t statusLetter);
+// The same into status, whose text keeps its room.
+void DecodeNodeStatusInto(const NodePlacement& placement, std::uint8_t bitmapByte,
+                          std::uint8_t statusLetter, NodeStatus& status);
 
 // The status file's name from line 41: trimmed, leading periods skipped, cut at the next
 // period, ".XXX" appended.
@@ -56,8 +62,8 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir);
 // silently with exit code 5.
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node);
 // Reads the node's bitmap byte and record afresh. A file renamed over the open one is opened
-// and placed afresh; a removed one is error 53.
-NodeStatus ReadNodeStatus(ProgramState& state, NodeWatch& watch);
+// and placed afresh; a removed one is error 53. The status is the watch's, until the next read.
+const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch);
 // The three-line report of a missing file; ends the program with exit code 5.
 [[noreturn]] void ReportMissingFile(ProgramState& state, std::string_view shownName);
 

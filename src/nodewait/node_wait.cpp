@@ -29,8 +29,8 @@ bool InWantedState(const NodeStatus& status, WaitDirection direction) {
   return direction == WaitDirection::Down ? down : !down;
 }
 
-NodeStatus ReadAndShowStatus(ProgramState& state, NodeWatch& watch) {
-  NodeStatus status = ReadNodeStatus(state, watch);
+const NodeStatus& ReadAndShowStatus(ProgramState& state, NodeWatch& watch) {
+  const NodeStatus& status = ReadNodeStatus(state, watch);
   ShowNodeStatus(state, status.text);
   return status;
 }
@@ -50,7 +50,7 @@ bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, WaitDirection di
                                " seconds.  Making sure Node is not cycling.");
     state.services.clock.WaitTicks(StepTicks);
   }
-  const NodeStatus status = ReadAndShowStatus(state, watch);
+  const NodeStatus& status = ReadAndShowStatus(state, watch);
   WriteConsoleRow(state, std::string(ScreenColumns, ' '));
   return InWantedState(status, direction);
 }

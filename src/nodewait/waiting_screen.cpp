@@ -68,9 +68,8 @@ void ShowWaitingScreen(ProgramState& state, WaitDirection direction) {
 }
 
 void ShowNodeStatus(ProgramState& state, std::string_view statusText) {
-  std::string text(statusText);
-  const std::string field = CentreInWidth(text, StatusTextWidth);
-  PrintAt(state.windows, {10, 1, 15, 4, PrintModes::Centred, field});
+  std::array<char, StatusTextWidth> field{};
+  PrintAt(state.windows, {10, 1, 15, 4, PrintModes::Centred, CentreInField(statusText, field)});
 }
 
 void ShowWaitCounters(ProgramState& state, float waitCounter, float maxTimeToWait) {

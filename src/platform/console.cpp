@@ -40,7 +40,7 @@ void Console::WriteNumber(int number, LineEnd lineEnd) {
 }
 
 void Console::ClearScreen() {
-  screen_.cells.fill(Cell{' ', attribute_});
+  screen_.Fill(Cell{' ', attribute_});
   screen_.cursorRow = 1;
   screen_.cursorColumn = 1;
 }
@@ -61,6 +61,7 @@ void Console::NewLine() {
 void Console::ScrollScreenUp() {
   std::copy(screen_.cells.begin() + ScreenColumns, screen_.cells.end(), screen_.cells.begin());
   std::fill(screen_.cells.end() - ScreenColumns, screen_.cells.end(), Cell{' ', attribute_});
+  screen_.MarkAllWritten();
 }
 
 }  // namespace vigilor

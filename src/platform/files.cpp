@@ -112,6 +112,8 @@ struct OpenChannel {
 
   HostFile file;
   std::string hostPath;  // the name as opened, mapped onto the host
+  // The open file's identity, asked of the host once: it never changes while the file is open.
+  std::optional<FileIdentity> identity;
   ChannelMode mode;
   int recordLength;
   std::int64_t nextByte = 0;    // binary and input: offset of the next byte read
@@ -184,9 +186,15 @@ bool FileChannels::IsOpen(int channel) const {
 }
 
 bool FileChannels::StillNamesOpenFile(int channel) {
+  return LengthWhileNamed(channel).has_value();
+}
+
+std::optional<std::int32_t> FileChannels::LengthWhileNamed(int channel) {
   OpenChannel& open = Channel(channel);
-  const std::optional<FileIdentity> named = HostPathIdentity(open.hostPath);
-  return named && *named == open.file.Identity();
+  const std::optional<NamedFile> named = HostNamedFile(open.hostPath);
+  if (!open.identity) open.identity = open.file.Identity();
+  if (!named || named->identity != *open.identity) return std::nullopt;
+  return ClampToInt32(named->size);
 }
 
 OpenChannel& FileChannels::Channel(int channel) {
@@ -196,6 +204,13 @@ OpenChannel& FileChannels::Channel(int channel) {
 
 std::string FileChannels::ReadRecord(int channel, std::optional<std::int32_t> position,
                                      int length) {
+  std::string data;
+  ReadRecordInto(channel, position, length, data);
+  return data;
+}
+
+void FileChannels::ReadRecordInto(int channel, std::optional<std::int32_t> position, int length,
+                                  std::string& data) {
   OpenChannel& open = Channel(channel);
   if (!open.Readable()) throw RunTimeError(ErrorNumbers::BadFileMode);
   if (length < 0 || length > LongestText ||
@@ -204,19 +219,17 @@ std::string FileChannels::ReadRecord(int channel, std::optional<std::int32_t> po
   }
   if (position) CheckPosition(*position);
   const auto size = static_cast<std::size_t>(length);
-  std::string data;
   if (open.mode == ChannelMode::Binary) {
     const std::int64_t offset = position ? *position - 1 : open.nextByte;
-    data = open.file.ReadAt(offset, size);
+    open.file.ReadAt(offset, size, data);
     open.nextByte = offset + static_cast<std::int64_t>(data.size());
   } else {
     const std::int64_t record = position ? *position : open.nextRecord;
-    data = open.file.ReadAt((record - 1) * open.recordLength, size);
+    open.file.ReadAt((record - 1) * open.recordLength, size, data);
     open.nextRecord = record + 1;
   }
   // Bytes past the end of the file read as zero.
   data.resize(size, '\0');
-  return data;
 }
 
 void FileChannels::SeekFile(int channel, std::int32_t position) {

@@ -55,11 +55,17 @@ class FileChannels {
   // False once the channel's file name names another file than the open one, or none: the
   // host lets a file be renamed over or removed while it is open, which DOS forbids.
   bool StillNamesOpenFile(int channel);
+  // The length of the channel's file while its name still names it, from the same one look
+  // at the name; none once it names another file or none.
+  std::optional<std::int32_t> LengthWhileNamed(int channel);
 
   // Random mode: the record at position (or the next one), length = the record length.
   // Binary mode: length bytes at the byte position (or the current one). Missing bytes past
   // the end of the file are zero.
   std::string ReadRecord(int channel, std::optional<std::int32_t> position, int length);
+  // The same into data, whose room is kept: for a read repeated at every step.
+  void ReadRecordInto(int channel, std::optional<std::int32_t> position, int length,
+                      std::string& data);
   void SeekFile(int channel, std::int32_t position);
   std::int32_t FileLength(int channel);
   std::int32_t FilePosition(int channel);

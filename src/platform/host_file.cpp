@@ -11,7 +11,13 @@ HostFile::Native& HostFile::Opened() {
 }
 
 std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
-  std::string data(length, '\0');
+  std::string data;
+  ReadAt(offset, length, data);
+  return data;
+}
+
+void HostFile::ReadAt(std::int64_t offset, std::size_t length, std::string& data) {
+  data.assign(length, '\0');
   std::size_t got = 0;
   while (got < length) {
     const std::size_t count =
@@ -20,7 +26,12 @@ std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
     got += count;
   }
   data.resize(got);
-  return data;
+}
+
+std::optional<FileIdentity> HostPathIdentity(const std::string& path) {
+  const std::optional<NamedFile> named = HostNamedFile(path);
+  if (!named) return std::nullopt;
+  return named->identity;
 }
 
 }  // namespace vigilor

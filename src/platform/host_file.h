@@ -48,6 +48,8 @@ class HostFile {
 
   // Up to length bytes at offset; fewer at the end of the file.
   std::string ReadAt(std::int64_t offset, std::size_t length);
+  // The same into data, whose room is kept.
+  void ReadAt(std::int64_t offset, std::size_t length, std::string& data);
   // Appends or writes at the file offset, all of data.
   void Write(std::string_view data);
   void SeekTo(std::int64_t offset);
@@ -73,6 +75,14 @@ bool HostCanOpenForReading(const std::string& path);
 // taken through one open is seen by a second one. False when the file system has no locks;
 // any other failure of the test is raised.
 bool HostShareInstalled(const std::string& path);
+// The file a path names now: which file it is and how long.
+struct NamedFile {
+  FileIdentity identity;
+  std::int64_t size = 0;
+};
+// The file path names now, from one look at the path; none when it names no file. Never
+// raises.
+std::optional<NamedFile> HostNamedFile(const std::string& path);
 // The identity of the file path names now; none when it names no file. Never raises.
 std::optional<FileIdentity> HostPathIdentity(const std::string& path);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vigilor {
@@ -26,18 +27,36 @@ struct Cell {
 };
 
 struct ScreenBuffer {
-  // Row-major, row 1 first, exactly as screen memory is laid out.
+  // Row-major, row 1 first, exactly as screen memory is laid out. Read freely; write through
+  // At or Fill, which mark the rows written.
   std::array<Cell, ScreenRows * ScreenColumns> cells{};
   int cursorRow = 1;
   int cursorColumn = 1;
+  // For each row the number of the last write that may have changed it, numbered across all
+  // buffers: a mirror compares only the rows whose number moved since it looked, and a copy
+  // of a buffer carries the numbers of its content. 0 for a row never written.
+  std::array<std::uint64_t, ScreenRows> rowWrites{};
 
-  // 1-based; callers keep row and column on the screen.
-  Cell& At(int row, int column) { return cells[Index(row, column)]; }
+  // 1-based; callers keep row and column on the screen. The writable one marks the row.
+  Cell& At(int row, int column) {
+    MarkRowWritten(row);
+    return cells[Index(row, column)];
+  }
   const Cell& At(int row, int column) const { return cells[Index(row, column)]; }
+
+  void Fill(Cell cell) {
+    cells.fill(cell);
+    MarkAllWritten();
+  }
+  void MarkRowWritten(int row) { rowWrites[static_cast<std::size_t>(row - 1)] = ++writeCount; }
+  void MarkAllWritten() { rowWrites.fill(++writeCount); }
 
   static constexpr int Index(int row, int column) {
     return (row - 1) * ScreenColumns + (column - 1);
   }
+
+ private:
+  inline static std::uint64_t writeCount = 0;
 };
 
 }  // namespace vigilor

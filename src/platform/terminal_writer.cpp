@@ -77,9 +77,18 @@ void TerminalWriter::Forget() {
 
 std::string TerminalWriter::Render(const ScreenBuffer& screen) {
   std::string out;
+  RenderInto(screen, out);
+  return out;
+}
+
+void TerminalWriter::RenderInto(const ScreenBuffer& screen, std::string& out) {
+  out.clear();
   const int rows = std::min(rows_, ScreenRows);
   const int columns = std::min(columns_, ScreenColumns);
   for (int row = 1; row <= rows; ++row) {
+    // A row not written since it was last shown is as the terminal shows it.
+    const auto rowIndex = static_cast<std::size_t>(row - 1);
+    if (cellsKnown_ && shownWrites_[rowIndex] == screen.rowWrites[rowIndex]) continue;
     for (int column = 1; column <= columns; ++column) {
       const Cell& cell = screen.At(row, column);
       if (cellsKnown_ && shown_[ScreenBuffer::Index(row, column)] == cell) continue;
@@ -87,11 +96,11 @@ std::string TerminalWriter::Render(const ScreenBuffer& screen) {
       SetAttribute(out, cell.attribute);
       Put(out, cell, row, column);
     }
+    shownWrites_[rowIndex] = screen.rowWrites[rowIndex];
   }
   cellsKnown_ = true;
   MoveTo(out, screen, std::clamp(screen.cursorRow, 1, rows),
          std::clamp(screen.cursorColumn, 1, columns));
-  return out;
 }
 
 void TerminalWriter::MoveTo(std::string& out, const ScreenBuffer& screen, int row, int column) {

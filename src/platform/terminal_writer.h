@@ -22,7 +22,10 @@ class TerminalWriter {
   // The terminal's content is unknown (at start, after a resume): the next Render draws all.
   void Forget();
   // The bytes that make the terminal show the screen, cursor included; empty when it does.
+  // Only the rows written since the last render are compared.
   std::string Render(const ScreenBuffer& screen);
+  // The same into out, whose room is kept from one call to the next.
+  void RenderInto(const ScreenBuffer& screen, std::string& out);
 
  private:
   static constexpr int Unknown = 0;
@@ -34,6 +37,7 @@ class TerminalWriter {
   int rows_ = ScreenRows;
   int columns_ = ScreenColumns;
   std::array<Cell, ScreenRows * ScreenColumns> shown_{};
+  std::array<std::uint64_t, ScreenRows> shownWrites_{};  // ScreenBuffer::rowWrites as shown
   bool cellsKnown_ = false;
   int cursorRow_ = Unknown;
   int cursorColumn_ = Unknown;

@@ -32,11 +32,15 @@ bool IsSeparator(char character, std::string_view separators) {
 
 }  // namespace
 
-std::string TrimText(std::string_view text) {
+std::string_view TrimmedView(std::string_view text) {
   const std::size_t first = text.find_first_not_of(TrimCharacters);
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(TrimCharacters);
-  return std::string(text.substr(first, last - first + 1));
+  return text.substr(first, last - first + 1);
+}
+
+std::string TrimText(std::string_view text) {
+  return std::string(TrimmedView(text));
 }
 
 std::string CentreText(std::string& text) {
@@ -45,11 +49,16 @@ std::string CentreText(std::string& text) {
 
 std::string CentreInWidth(std::string& text, int width) {
   text = TrimText(text);
-  const int surplus = width - static_cast<int>(text.size());
-  if (surplus <= 0) return text;
-  const int leftBlanks = surplus / 2;
-  return std::string(static_cast<std::size_t>(leftBlanks), ' ') + text +
-         std::string(static_cast<std::size_t>(surplus - leftBlanks), ' ');
+  std::string field(static_cast<std::size_t>(std::max(width, 0)), ' ');
+  return std::string(CentreInField(text, field));
+}
+
+std::string_view CentreInField(std::string_view text, std::span<char> field) {
+  text = TrimmedView(text);
+  if (text.size() >= field.size()) return text;
+  std::fill(field.begin(), field.end(), ' ');
+  std::copy(text.begin(), text.end(), field.subspan((field.size() - text.size()) / 2).begin());
+  return {field.data(), field.size()};
 }
 
 void SplitFields(std::string_view text, std::string_view separators,

@@ -20,11 +20,15 @@ std::string ShownName(std::string_view name);
 
 // Without blanks, tabs and NULs at either end.
 std::string TrimText(std::string_view text);
+std::string_view TrimmedView(std::string_view text);
 // Centred in 80 columns; the argument is replaced by its trimmed form.
 std::string CentreText(std::string& text);
 // Centred in width columns ((w - n) div 2 blanks on the left, the rest on the right), not cut
 // when longer; the argument is replaced by its trimmed form.
 std::string CentreInWidth(std::string& text, int width);
+// The same centring of the trimmed text into field, which it fills; the trimmed text itself
+// when it does not fit. For a text shown at every step: nothing is allocated.
+std::string_view CentreInField(std::string_view text, std::span<char> field);
 // Fills fields in order with the fields of text at any of the separator characters; runs of
 // separators collapse. Fields after the first empty one keep their contents.
 void SplitFields(std::string_view text, std::string_view separators, std::span<std::string> fields);

@@ -122,6 +122,22 @@ TEST(TerminalEndingsTmuxTest, BackgroundRunsNeverStopOnTheTerminal) {
   shell.ExpectEnding("continued", 143);
 }
 
+// The program asks whether it is in the foreground once a step and keeps the answer until it
+// sleeps again or a signal comes: brought to the foreground, it must still take the terminal,
+// draw its window and read the keyboard.
+TEST(TerminalEndingsTmuxTest, ARunBroughtToTheForegroundDrawsAndTakesKeys) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  BbsFixture bbs;
+  bbs.Status().SetNode(1, true, 'E');
+  ShellPane shell(bbs);
+
+  shell.TypeReporting(std::string(VIGILOR_BINARY) + " /WaitDown:1:60 & sleep 2; clear; fg",
+                      "foreground");
+  ASSERT_TRUE(shell.Pane().WaitForText("Waiting For Node", 15));
+  shell.Pane().SendKeys("q");
+  shell.ExpectEnding("foreground", 15);
+}
+
 TEST(TerminalEndingsTmuxTest, AKeyTypedDuringTheConfirmationPauseIsLeftForTheShell) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   BbsFixture bbs;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 
 #include "platform/run_time_error.h"
 #include "support/as_other_user.h"
@@ -270,6 +272,20 @@ TEST_F(FilesTest, ANameNoLongerNamesItsOpenFileOnceRenamedOverOrRemoved) {
   std::filesystem::remove(name);
   EXPECT_FALSE(files.StillNamesOpenFile(1));
   EXPECT_EQ(ErrorOf([&] { files.StillNamesOpenFile(2); }), 52);
+}
+
+// The status read takes the file's length from the same look at its name, so the length must
+// be the open file's as it is now, and none once the name names another file.
+TEST_F(FilesTest, LengthWhileNamedFollowsTheOpenFileUntilItIsReplaced) {
+  const std::string name = tree.Write("usernet.xxx", "old");
+  files.OpenFile("C:\\USERNET.XXX", 1, 0, FileModes::BinaryReadShared);
+  EXPECT_EQ(files.LengthWhileNamed(1), 3);
+  std::ofstream(name, std::ios::app | std::ios::binary) << "er";
+  EXPECT_EQ(files.LengthWhileNamed(1), 5);
+  tree.Write("usernet.new", "a longer new file");
+  std::filesystem::rename(tree.Path("usernet.new"), name);
+  EXPECT_EQ(files.LengthWhileNamed(1), std::nullopt);
+  EXPECT_EQ(files.FileLength(1), 5);
 }
 
 TEST_F(FilesTest, CanOpenForReadingIsTrueOnlyForAReadableFile) {

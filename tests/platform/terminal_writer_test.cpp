@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "support/sample_screen.h"
 
@@ -179,6 +181,32 @@ TEST(TerminalWriterTest, OneChangedFieldSendsOnlyThatField) {
   }
 }
 
+// The writer compares only the rows marked as written: every way the console writes must mark
+// what it changed, a scroll every row.
+TEST(TerminalWriterTest, EveryConsoleWriteReachesTheTerminal) {
+  ScreenBuffer screen = testing::SampleWaitingScreen();
+  Console console(screen);
+  TerminalWriter writer(ScreenRows, ScreenColumns);
+  ModelTerminal terminal(ScreenRows, ScreenColumns);
+  terminal.Apply(writer.Render(screen));
+  struct Write {
+    const char* what;
+    std::function<void()> write;
+  };
+  const std::vector<Write> writes = {
+      {"text", [&] { console.MoveCursor(12, 30), console.WriteText("Pausing for 9"); }},
+      {"a line end that scrolls",
+       [&] { console.MoveCursor(25, 75), console.WriteLine("row 25 wraps"); }},
+      {"cleared screen", [&] { console.SetColours(15, 1), console.ClearScreen(); }},
+  };
+  for (const Write& write : writes) {
+    SCOPED_TRACE(write.what);
+    write.write();
+    terminal.Apply(writer.Render(screen));
+    ExpectShows(terminal, screen, ScreenRows, ScreenColumns);
+  }
+}
+
 TEST(TerminalWriterTest, ControlBytesInCellsNeverReachTheTerminal) {
   ScreenBuffer screen;
   for (int index = 0; index < 32; ++index) {
@@ -199,11 +227,11 @@ TEST(TerminalWriterTest, ControlBytesInCellsNeverReachTheTerminal) {
 
 TEST(TerminalWriterTest, SendsOnlyTheColourPartsThatDiffer) {
   ScreenBuffer screen;
-  screen.cells.fill(Cell{' ', 0x4F});
+  screen.Fill(Cell{' ', 0x4F});
   TerminalWriter writer(ScreenRows, ScreenColumns);
   // From the unknown state: reset (bold, underline, ...), then all parts.
   EXPECT_EQ(writer.Render(screen).substr(0, 13), "\x1b[H\x1b[0;97;41m");
-  screen.cells.fill(Cell{' ', DefaultAttribute});
+  screen.Fill(Cell{' ', DefaultAttribute});
   writer.Render(screen);
 
   struct Step {

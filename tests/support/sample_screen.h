@@ -22,7 +22,7 @@ inline void WriteCells(ScreenBuffer& screen, int row, int column, const std::str
 
 inline ScreenBuffer SampleWaitingScreen() {
   ScreenBuffer screen;
-  screen.cells.fill(Cell{' ', 0x17});
+  screen.Fill(Cell{' ', 0x17});
   WriteCells(screen, 8, 10,
              "\xc9\xcd\xb5 Waiting for node 3 \xc6" + std::string(37, '\xcd') + "\xbb", 0x1F);
   for (int row = 9; row <= 16; ++row) {

@@ -329,10 +329,10 @@ bool HostShareInstalled(const std::string& path) {
   return seen.l_type == F_RDLCK;
 }
 
-std::optional<FileIdentity> HostPathIdentity(const std::string& path) {
+std::optional<NamedFile> HostNamedFile(const std::string& path) {
   struct stat info {};
   if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return std::nullopt;
-  return IdentityOf(info);
+  return NamedFile{IdentityOf(info), info.st_size};
 }
 
 }  // namespace vigilor

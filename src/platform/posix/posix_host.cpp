@@ -52,6 +52,20 @@ timespec SleepTimeout(double seconds) {
   return timeout;
 }
 
+// A moment on the monotonic clock, rounded up; split first, so that a long uptime keeps the
+// nanoseconds.
+timespec Deadline(double seconds) {
+  const double whole = std::floor(seconds);
+  timespec deadline{};
+  deadline.tv_sec = static_cast<time_t>(whole);
+  deadline.tv_nsec = static_cast<long>(std::ceil((seconds - whole) * 1e9));
+  if (deadline.tv_nsec >= 1000000000L) {
+    ++deadline.tv_sec;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  return deadline;
+}
+
 // In the background the program looks this often whether it was brought to the foreground
 // (the shell's fg sends SIGCONT, which ends a sleep at once; this covers any other way).
 constexpr double BackgroundLookSeconds = 0.5;
@@ -71,6 +85,7 @@ struct ConsoleHost::State {
   bool speakerLooked = false;
   const ScreenBuffer* screen = nullptr;
   TerminalWriter writer;
+  std::string output;  // the writer's bytes, in room kept from one step to the next
   std::unique_ptr<posix::PcSpeaker> speaker;
 };
 
@@ -137,10 +152,18 @@ void ConsoleHost::SleepUntil(double untilSeconds) {
     const bool foreground = ShowAndHold();
     const double remaining = untilSeconds - MonotonicSeconds();
     if (remaining <= 0) return;
-    const timespec timeout =
-        SleepTimeout(foreground ? remaining : std::min(remaining, BackgroundLookSeconds));
-    // Interrupted by a signal (a resize, a resume): redraw and sleep the rest.
+    if (foreground) {
+      // To the deadline itself, so that the wake-up needs no look at the clock or the screen:
+      // nothing draws while the program sleeps.
+      const timespec deadline = Deadline(untilSeconds);
+      const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+      posix::ForgetForeground();
+      if (slept == 0) return;
+      continue;  // interrupted by a signal (a resize, a resume): redraw and sleep the rest
+    }
+    const timespec timeout = SleepTimeout(std::min(remaining, BackgroundLookSeconds));
     nanosleep(&timeout, nullptr);
+    posix::ForgetForeground();
   }
 }
 
@@ -154,11 +177,13 @@ bool ConsoleHost::WaitForInput(double untilSeconds) {
       const timespec timeout =
           SleepTimeout(foreground ? remaining : std::min(remaining, BackgroundLookSeconds));
       nanosleep(&timeout, nullptr);
+      posix::ForgetForeground();
       continue;
     }
     const timespec timeout = SleepTimeout(remaining);
     pollfd input{STDIN_FILENO, POLLIN, 0};
     const int ready = ppoll(&input, 1, &timeout, nullptr);
+    posix::ForgetForeground();
     if (ready < 0) continue;   // EINTR: redraw if asked, then wait the rest
     if (ready == 0) continue;  // woke at the deadline; the loop checks the clock
     if ((input.revents & POLLIN) != 0) return true;
@@ -228,8 +253,8 @@ bool ConsoleHost::ShowAndHold() {
     TerminalSize(rows, columns);
     state_->writer.Resize(rows, columns);
   }
-  const std::string bytes = state_->writer.Render(*state_->screen);
-  if (!bytes.empty()) posix::WriteAll(STDOUT_FILENO, bytes);
+  state_->writer.RenderInto(*state_->screen, state_->output);
+  if (!state_->output.empty()) posix::WriteAll(STDOUT_FILENO, state_->output);
   return true;
 }
 

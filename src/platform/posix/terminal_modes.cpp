@@ -27,6 +27,7 @@ struct SavedModes {
   std::size_t toneStopLength = 0;
   int toneFd = -1;
   int terminalFd = -1;  // the terminal whose foreground group decides who holds it
+  pid_t ownGroup = 0;   // the program never changes its process group, so it is asked once
   termios original{};
   termios raw{};
   bool rawInput = false;       // standard input is a terminal, raw while held
@@ -37,6 +38,10 @@ struct SavedModes {
 
 SavedModes savedModes;
 volatile sig_atomic_t redrawRequested = 0;
+// The last answer of the foreground test, good until the program next waits or a signal comes:
+// the shell moves the program only while it sleeps, or with a signal that stops or resumes it.
+volatile sig_atomic_t foregroundKnown = 0;
+bool lastForeground = true;
 
 // CAN ends an escape sequence that an interrupted write may have left half sent.
 constexpr std::string_view CancelSequence = "\x18";
@@ -125,9 +130,13 @@ void TakeTerminal() {
 
 bool InForeground() {
   if (savedModes.terminalFd < 0) return true;
+  if (foregroundKnown != 0) return lastForeground;
+  // Marked before the question, so that a signal meanwhile leaves it to be asked again.
+  foregroundKnown = 1;
   const pid_t group = tcgetpgrp(savedModes.terminalFd);
   // A terminal that is not the controlling one has no foreground group to give way to.
-  return group < 0 || group == getpgrp();
+  lastForeground = group < 0 || group == savedModes.ownGroup;
+  return lastForeground;
 }
 
 void EndOnSignal(int signalNumber) {
@@ -153,11 +162,13 @@ void StopOnSignal(int) {
   raise(SIGSTOP);
   // The main thread takes the terminal again at its next wait, if the run is in the foreground.
   redrawRequested = 1;
+  foregroundKnown = 0;
   errno = savedErrno;
 }
 
 void NoteRedraw(int) {
   redrawRequested = 1;
+  foregroundKnown = 0;
 }
 
 void Install(int signalNumber, void (*handler)(int), int flags = 0) {
@@ -221,6 +232,8 @@ void InstallSignalHandlers() {
   savedModes.terminalFd = isatty(STDIN_FILENO) != 0    ? STDIN_FILENO
                           : isatty(STDOUT_FILENO) != 0 ? STDOUT_FILENO
                                                        : -1;
+  savedModes.ownGroup = getpgrp();
+  foregroundKnown = 0;
   savedModes.ended = false;
   signal(SIGPIPE, SIG_IGN);
   for (const int signalNumber : ExitSignals) Install(signalNumber, EndOnSignal);
@@ -253,6 +266,10 @@ bool HoldTerminalWhileForeground() {
     UndoModes(false);
   }
   return foreground;
+}
+
+void ForgetForeground() {
+  foregroundKnown = 0;
 }
 
 void RestoreTerminal() {

@@ -30,8 +30,11 @@ void InstallSignalHandlers();
 // Called before the program draws or looks at its keys: takes the terminal when the program is
 // in the foreground and does not hold it yet (the next redraw then draws all), lets it go when
 // the program is in the background. True when the program holds the terminal (or there is no
-// terminal to share).
+// terminal to share). The terminal is asked once until ForgetForeground or a stop, resume or
+// resize signal.
 bool HoldTerminalWhileForeground();
+// Called after every sleep: the shell may have moved the program meanwhile.
+void ForgetForeground();
 
 // Undoes every mode, latest first. Idempotent, async-signal-safe, and never stops the process
 // (SIGTTOU is held off while it restores from the background).

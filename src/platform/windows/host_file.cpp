@@ -250,13 +250,16 @@ bool HostShareInstalled(const std::string& path) {
   return true;
 }
 
-std::optional<FileIdentity> HostPathIdentity(const std::string& path) {
+std::optional<NamedFile> HostNamedFile(const std::string& path) {
   const HandleGuard guard(OpenForInformation(path));
-  FileIdentity identity;
-  if (guard.Get() == INVALID_HANDLE_VALUE || !IdentityOf(guard.Get(), identity)) {
+  NamedFile named;
+  LARGE_INTEGER size{};
+  if (guard.Get() == INVALID_HANDLE_VALUE || !IdentityOf(guard.Get(), named.identity) ||
+      !GetFileSizeEx(guard.Get(), &size)) {
     return std::nullopt;
   }
-  return identity;
+  named.size = size.QuadPart;
+  return named;
 }
 
 }  // namespace vigilor
