@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "config/package_text_layout.h"
+#include "layout/package_text_layout.h"
 #include "platform/conversions.h"
 #include "platform/dos_path.h"
 #include "support/record_bytes.h"

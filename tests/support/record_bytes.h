@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "state/config_records.h"
+#include "layout/package_records.h"
 
 namespace vigilor::testing {
 
@@ -15,7 +15,7 @@ struct OptionsFields {
   std::string versionTag = "v1.0 ";
   std::int16_t toneFrequency = 1000;
   bool soundEnabled = true;
-  std::int16_t setting23 = 0;
+  std::int16_t positiveSetting = 0;
 };
 
 // The 285-byte options record for the settings.
@@ -27,7 +27,7 @@ inline std::string OptionsBytes(const OptionsFields& fields = {}) {
     bytes[offset] = static_cast<char>(value & 0xFF);
     bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
   };
-  put(23, fields.setting23);
+  put(23, fields.positiveSetting);
   put(25, fields.toneFrequency);
   if (fields.soundEnabled) bytes[283] = static_cast<char>(0x40);
   return bytes;
