@@ -4,10 +4,10 @@
 # the same text and the same colours, cell by cell, read into the same attribute letters as
 # tests/support/pinned_screen.h reads them. Then Ctrl-C, an ordinary key, aborts the wait with
 # exit code 15. Drive V: of the Wine prefix is the tree.
-#   waiting_window_tmux.sh WINE_RUN VIGILOR_EXE NODE_SIMULATOR_EXE TOLVANE_DAT SCREENS_DIR
+#   waiting_window_tmux.sh WINE_RUN VIGILOR_EXE TOLVANE_DAT SCREENS_DIR
 # Exit code 77 (skipped) without tmux.
 set -eu
-wine_run=$1 vigilor_exe=$2 simulator_exe=$3 package_text=$4 screens=$5
+wine_run=$1 vigilor_exe=$2 package_text=$3 screens=$4
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vigilor-wintmux.XXXXXX")
@@ -28,8 +28,15 @@ while [ $i -le 100 ]; do
   if [ $i -eq 41 ]; then printf 'V:\\PCB\\USERNET.XXX\r\n'; else printf 'setting %d\r\n' $i; fi
   i=$((i + 1))
 done >"$drive/PCB/NODE3/PCBOARD.DAT"
-# Node 3 stays up, entering a message, so the wait goes on.
-"$wine_run" "$simulator_exe" 'Z:'"$(echo "$drive" | tr / '\\')"'\PCB\USERNET.XXX' create 10 up 3 E
+# The node-status file, its offsets written out: header 1, N = 10, R = 128; two bitmaps of two
+# bytes, node 3's active bit (bit 2 of position 9) set; node 3's record at position 267 holds
+# E, so node 3 stays up, entering a message, and the wait goes on. 1290 bytes in all.
+{
+  printf '\001\000\012\000\200\000\000\000\004\000'
+  dd if=/dev/zero bs=256 count=1 2>/dev/null
+  printf 'E'
+  dd if=/dev/zero bs=1023 count=1 2>/dev/null
+} >"$drive/PCB/USERNET.XXX"
 
 prefix=$(sed -n 's/^export WINEPREFIX="\(.*\)"$/\1/p' "$wine_run")
 ln -sfn "$drive" "$prefix/dosdevices/v:"
