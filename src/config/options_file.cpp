@@ -47,7 +47,8 @@ void CheckConfiguration(ProgramState& state) {
   state.options.Assign(GuardedStep(
       state, [&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
   const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(OptionsChannel); });
-  if (length == OptionsRecordLength && state.options.VersionTag() == "v1.0 ") {
+  if (length == OptionsRecordLength &&
+      state.options.VersionTag() == OptionsLayout::ConfiguredVersionTag) {
     if (state.options.PositiveSetting() <= 0) state.options.SetPositiveSetting(5);
     files.CloseAllFiles();
     return;

@@ -18,8 +18,10 @@ inline constexpr int OptionsRecordLength = 285;
 // Where the options record's fields lie. Bytes 5-22 and 27-282 are options of the other
 // programs, read without change.
 namespace OptionsLayout {
-inline constexpr int VersionTagOffset = 0;  // `VersionTag`: "v1.0 " in a configured package
+inline constexpr int VersionTagOffset = 0;  // `VersionTag`
 inline constexpr int VersionTagLength = 5;
+// The tag of a configured package: four characters and a blank.
+inline constexpr std::string_view ConfiguredVersionTag = "v1.0 ";
 // `Setting23`: a setting of the other programs that must be positive; the configuration test
 // mends 0 or less to 5 in memory.
 inline constexpr int PositiveSettingOffset = 23;
