@@ -15,6 +15,13 @@ NodeStatusHeader DecodeNodeStatusHeader(std::string_view header) {
   return {WordAt(header, NodeCountOffset), WordAt(header, RecordSizeOffset)};
 }
 
+std::string_view StatusTextOf(std::uint8_t letter) {
+  for (const auto& entry : StatusLetters) {
+    if (entry.letter == letter) return entry.text;
+  }
+  return UnknownStatusText;
+}
+
 std::int32_t BitmapBytes(std::int16_t nodeCount) {
   return nodeCount / 8 + (nodeCount % 8 > 0 ? 1 : 0);
 }

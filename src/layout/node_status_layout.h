@@ -14,6 +14,7 @@
 // significant.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -39,6 +40,41 @@ struct NodePlacement {
   std::int16_t bitNumber = 0;
   std::int32_t recordPosition = 0;  // its first byte is the status letter
 };
+
+// What a node is doing, by the first byte of its record (status letter), compared byte for
+// byte: a lower-case letter is unknown.
+struct StatusLetter {
+  std::uint8_t letter;
+  std::string_view text;
+};
+inline constexpr std::array<StatusLetter, 20> StatusLetters{{
+    {0, "Node is not up"},
+    {' ', "Node is up, No Caller"},
+    {'A', "Available for Chat"},
+    {'B', "Remote Drop to DOS"},
+    {'C', "Chatting with sysop"},
+    {'D', "Out to DOS - in a door"},
+    {'E', "Entering a Message"},
+    {'F', "Viewing a File"},
+    {'G', "Group Chat"},
+    {'L', "Logoff Pending"},
+    {'M', "Received broadcast mesage"},
+    {'N', "Running Event"},
+    {'O', "Logging Into System"},
+    {'P', "Paging the Sysop"},
+    {'R', "Recycle BBS"},
+    {'S', "Answering a script questionaire"},
+    {'T', "Transfering a File"},
+    {'U', "Unavailable for Chat"},
+    {'W', "Drop to DOS / caller to logoff"},
+    {'X', "Drop to DOS (now)"},
+}};
+// The letter of a node running an event.
+inline constexpr std::uint8_t EventLetter = 'N';
+inline constexpr std::string_view UnknownStatusText = "Unknown????";
+
+// The status text of a letter, "Unknown????" for any letter not in the table.
+std::string_view StatusTextOf(std::uint8_t letter);
 
 // B: the bytes of one bitmap for a node count.
 std::int32_t BitmapBytes(std::int16_t nodeCount);
