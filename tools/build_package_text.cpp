@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "config/package_text_layout.h"
+#include "layout/package_text_layout.h"
 
 namespace {
 

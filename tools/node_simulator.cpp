@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "nodewait/node_status_layout.h"
+#include "layout/node_status_layout.h"
 
 namespace {
 

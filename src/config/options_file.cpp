@@ -47,8 +47,9 @@ void CheckConfiguration(ProgramState& state) {
   state.options.Assign(GuardedStep(
       state, [&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
   const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(OptionsChannel); });
-  if (length == OptionsRecordLength && state.options.VersionTag() == "v1.0 ") {
-    if (state.options.Setting23() <= 0) state.options.SetSetting23(5);
+  if (length == OptionsRecordLength &&
+      state.options.VersionTag() == OptionsLayout::ConfiguredVersionTag) {
+    if (state.options.PositiveSetting() <= 0) state.options.SetPositiveSetting(5);
     files.CloseAllFiles();
     return;
   }

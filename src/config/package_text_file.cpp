@@ -3,9 +3,9 @@
 #include <string>
 
 #include "config/options_file.h"
-#include "config/package_text_layout.h"
 #include "config/startup_report.h"
 #include "errors/error_handler.h"
+#include "layout/package_text_layout.h"
 #include "platform/files.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"

@@ -19,44 +19,6 @@ namespace {
 constexpr int BbsConfigLinesRead = 100;
 constexpr int StatusFileLine = 41;
 
-struct StatusLetter {
-  std::uint8_t letter;
-  std::string_view text;
-};
-
-// Compared byte for byte: a lower-case letter is unknown.
-constexpr std::array<StatusLetter, 20> StatusLetters{{
-    {0, "Node is not up"},
-    {' ', "Node is up, No Caller"},
-    {'A', "Available for Chat"},
-    {'B', "Remote Drop to DOS"},
-    {'C', "Chatting with sysop"},
-    {'D', "Out to DOS - in a door"},
-    {'E', "Entering a Message"},
-    {'F', "Viewing a File"},
-    {'G', "Group Chat"},
-    {'L', "Logoff Pending"},
-    {'M', "Received broadcast mesage"},
-    {'N', "Running Event"},
-    {'O', "Logging Into System"},
-    {'P', "Paging the Sysop"},
-    {'R', "Recycle BBS"},
-    {'S', "Answering a script questionaire"},
-    {'T', "Transfering a File"},
-    {'U', "Unavailable for Chat"},
-    {'W', "Drop to DOS / caller to logoff"},
-    {'X', "Drop to DOS (now)"},
-}};
-constexpr std::uint8_t EventLetter = 'N';
-constexpr std::string_view UnknownStatusText = "Unknown????";
-
-std::string_view StatusTextOf(std::uint8_t letter) {
-  for (const auto& entry : StatusLetters) {
-    if (entry.letter == letter) return entry.text;
-  }
-  return UnknownStatusText;
-}
-
 NodeStatus UnknownStatus() {
   NodeStatus status;
   status.known = false;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "nodewait/node_status_layout.h"
+#include "layout/node_status_layout.h"
 
 namespace vigilor {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "layout/package_records.h"
 #include "platform/run_time_services.h"
 #include "screen/mouse.h"
-#include "state/config_records.h"
 #include "state/error_state.h"
 #include "window/window_table.h"
 

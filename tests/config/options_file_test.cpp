@@ -50,17 +50,17 @@ TEST_F(OptionsFileTest, MissingOrShortFileEndsWithExitCode5AndATenTickTone) {
   }
 }
 
-TEST_F(OptionsFileTest, CheckAcceptsTheVersionTagAndMendsSetting23) {
+TEST_F(OptionsFileTest, CheckAcceptsTheVersionTagAndMendsThePositiveSetting) {
   package.WriteNodeConfig({"C:\\PCB"});
   struct Case {
-    std::int16_t setting23;
+    std::int16_t positiveSetting;
     std::int16_t after;
   };
   for (const Case row : {Case{0, 5}, Case{-3, 5}, Case{7, 7}}) {
-    package.WriteOptions({.soundEnabled = false, .setting23 = row.setting23});
+    package.WriteOptions({.soundEnabled = false, .positiveSetting = row.positiveSetting});
     FakeProgram program = Program();
     EXPECT_EQ(program.EndOf([&] { CheckConfiguration(program.state); }), std::nullopt);
-    EXPECT_EQ(program.state.options.Setting23(), row.after);
+    EXPECT_EQ(program.state.options.PositiveSetting(), row.after);
     // From the check on the attention tone sounds, whatever the sound flag says.
     EXPECT_TRUE(program.state.SoundEnabled);
     EXPECT_TRUE(program.host.Tones().empty());
@@ -68,7 +68,8 @@ TEST_F(OptionsFileTest, CheckAcceptsTheVersionTagAndMendsSetting23) {
     EXPECT_EQ(program.state.errors.LocationCode, 1);
   }
   // The file itself is never written.
-  EXPECT_EQ(package.ReadFile("Tolvane.opt"), OptionsBytes({.soundEnabled = false, .setting23 = 7}));
+  EXPECT_EQ(package.ReadFile("Tolvane.opt"),
+            OptionsBytes({.soundEnabled = false, .positiveSetting = 7}));
 }
 
 TEST_F(OptionsFileTest, WrongVersionTagIsNotConfiguredWithAToneEvenWhenSoundIsOff) {

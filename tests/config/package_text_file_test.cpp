@@ -24,11 +24,11 @@ class PackageTextFileTest : public ::testing::Test {
 };
 
 TEST_F(PackageTextFileTest, ReadsSlotsWithOnlyTrailingBlanksRemoved) {
-  std::string image = BuildPackageTextImage({{1, "first"},
-                                             {2, "  leading blanks stay"},
-                                             {3, ""},
-                                             {4, std::string(70, 'x')},
-                                             {5, "tab\tstays\t"}});
+  std::string image = testing::PackageTextBytes({{1, "first"},
+                                                 {2, "  leading blanks stay"},
+                                                 {3, ""},
+                                                 {4, std::string(70, 'x')},
+                                                 {5, "tab\tstays\t"}});
   image += "tail";  // slot 6 lies partly beyond the end of the file
   package.WriteFile("Tolvane.dat", image);
   FakeProgram program = Program();

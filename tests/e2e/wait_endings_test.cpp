@@ -1,4 +1,4 @@
-// End to end, in real time: the built program waits while the node simulator changes the node,
+// End to end, in real time: the built program waits while the test changes the node,
 // and each run ends as a batch file would see it: the last line of the plain screen, the exit
 // code, how long it took, and the BBS files untouched.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "e2e/wait_e2e.h"
 #include "platform/clock.h"
+#include "support/change_later.h"
 
 namespace vigilor::testing {
 namespace {
@@ -21,7 +22,8 @@ constexpr double StepSeconds = 16 * TickSeconds;
 struct WaitEnding {
   const char* name;
   std::function<void(BbsFixture&)> arrange;
-  std::vector<std::string> simulatorSteps;
+  double changeAfter;  // seconds after the start
+  std::function<void(NodeStatusFile&)> change;
   std::string command;
   bool dosNames;  // TOLVANE and every file name as DOS paths on a mapped drive C
   int exitCode;
@@ -59,7 +61,7 @@ TEST_P(WaitEndingEndToEndTest, EndsAsTheNodeDid) {
   const auto pcboardTime = std::filesystem::last_write_time(bbs.NodeDir(1) + "/pcboard.dat");
   const std::string config = bbs.Package().ReadFile("Tolvane.cfg");
 
-  RunningBinary simulator(SimulatorRun(bbs, ending.simulatorSteps));
+  ChangeLater later(ending.changeAfter, [&] { ending.change(bbs.Status()); });
   RunOptions options = WaitRun(bbs, ending.command);
   if (ending.dosNames) {
     options.environment = {"TOLVANE=C:\\", "TOLVANE_DRIVES=C=" + bbs.Package().Dir()};
@@ -85,7 +87,7 @@ TEST_P(WaitEndingEndToEndTest, EndsAsTheNodeDid) {
   if (!ending.counterAtEnd.empty()) {
     EXPECT_EQ(CounterField(lines), ending.counterAtEnd) << result.out;
   }
-  EXPECT_EQ(simulator.Wait().exitCode, 0);
+  EXPECT_EQ(later.Wait(), "");
 
   EXPECT_EQ(bbs.Package().ReadFile("pcb/node1/pcboard.dat"), pcboard);
   EXPECT_EQ(std::filesystem::last_write_time(bbs.NodeDir(1) + "/pcboard.dat"), pcboardTime);
@@ -99,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         // after the pause of 10 more.
         WaitEnding{"DownIsConfirmed",
                    [](BbsFixture& bbs) { bbs.Status().SetNode(1, true, 'E'); },
-                   {"after", "3", "down", "1"},
+                   3,
+                   [](NodeStatusFile& status) { status.SetNode(1, false, '\0'); },
                    "/WaitDown:1:60",
                    false,
                    0,
@@ -117,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                      bbs.Package().WriteFile("pcb/node2/pcboard.dat",
                                              BbsConfigText("  C:\\PCB\\USERNET.XXX  "));
                    },
-                   {"after", "2", "up", "2", "blank"},
+                   2,
+                   [](NodeStatusFile& status) { status.SetNode(2, true, ' '); },
                    "/WaitUp:2:60",
                    true,
                    0,
@@ -132,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         // counter did not move during the pause.
         WaitEnding{"RecyclingNodeIsNotReported",
                    nullptr,
-                   {"after", "16", "up", "1", "O"},
+                   16,
+                   [](NodeStatusFile& status) { status.SetNode(1, true, 'O'); },
                    "/WaitDown:1:20",
                    false,
                    10,

@@ -2,21 +2,32 @@
 // built program waits on it. Short limits: four display steps (about 3.5 s), then the probe.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "e2e/wait_e2e.h"
+#include "support/change_later.h"
 
 namespace vigilor::testing {
 namespace {
 
 // The change comes 1.5 s in, when the program has the old file open and has not yet probed.
-RunResult WaitWhileSimulating(BbsFixture& bbs, const std::string& command,
-                              std::vector<std::string> steps) {
-  steps.insert(steps.begin(), {"after", "1.5"});
-  RunningBinary simulator(SimulatorRun(bbs, steps));
+RunResult WaitWhileChanging(BbsFixture& bbs, const std::string& command,
+                            const std::function<void(NodeStatusFile&)>& change) {
+  ChangeLater later(1.5, [&] { change(bbs.Status()); });
   const RunResult result = RunBinary(WaitRun(bbs, command));
-  EXPECT_EQ(simulator.Wait().exitCode, 0);
+  EXPECT_EQ(later.Wait(), "");
   return result;
+}
+
+// A file of another layout (20 nodes of 64 bytes) with node 1 up, renamed over the open one.
+std::function<void(NodeStatusFile&)> ReplaceWithNodeOneUp(const BbsFixture& bbs, char letter) {
+  return [&bbs, letter](NodeStatusFile& status) {
+    NodeStatusFile fresh(bbs.Package().Path("pcb/usernet.new"), 20, 64);
+    fresh.SetNode(1, true, letter);
+    status.ReplaceWith(fresh);
+  };
 }
 
 std::string LastLine(const RunResult& result) {
@@ -28,8 +39,7 @@ std::string LastLine(const RunResult& result) {
 // 64 bytes), so its header must be read again too.
 TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitDown) {
   BbsFixture bbs;
-  const RunResult result =
-      WaitWhileSimulating(bbs, "/WaitDown:1:5", {"replace", "20", "64", "up", "1"});
+  const RunResult result = WaitWhileChanging(bbs, "/WaitDown:1:5", ReplaceWithNodeOneUp(bbs, ' '));
   EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
   EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait."));
   EXPECT_NE(result.out.find("Node is up, No Caller"), std::string::npos);
@@ -38,8 +48,7 @@ TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitDown) {
 
 TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitUp) {
   BbsFixture bbs;
-  const RunResult result =
-      WaitWhileSimulating(bbs, "/WaitUp:1:5", {"replace", "20", "64", "up", "1", "O"});
+  const RunResult result = WaitWhileChanging(bbs, "/WaitUp:1:5", ReplaceWithNodeOneUp(bbs, 'O'));
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_EQ(LastLine(result), CentredLine("Node 1 is up."));
   EXPECT_NE(result.out.find("Logging Into System"), std::string::npos);
@@ -48,7 +57,8 @@ TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitUp) {
 // The old file still says "down" through the open descriptor; the name says the file is gone.
 TEST(WaitStatusFileEndToEndTest, RemovedFileIsFileNotFound) {
   BbsFixture bbs;
-  const RunResult result = WaitWhileSimulating(bbs, "/WaitDown:1:5", {"remove"});
+  const RunResult result =
+      WaitWhileChanging(bbs, "/WaitDown:1:5", [](NodeStatusFile& status) { status.Remove(); });
   EXPECT_EQ(result.exitCode, 53) << result.out << result.err;
   EXPECT_EQ(result.out.find("is down."), std::string::npos);
 }
@@ -59,8 +69,9 @@ class WaitCutShortEndToEndTest : public ::testing::TestWithParam<int> {};
 TEST_P(WaitCutShortEndToEndTest, CutShortFileIsUnknownUntilTheLimit) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, ' ');
-  const RunResult result =
-      WaitWhileSimulating(bbs, "/WaitDown:1:5", {"truncate", std::to_string(GetParam())});
+  const auto length = static_cast<std::uintmax_t>(GetParam());
+  const RunResult result = WaitWhileChanging(
+      bbs, "/WaitDown:1:5", [length](NodeStatusFile& status) { status.Truncate(length); });
   EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
   EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait."));
   EXPECT_NE(result.out.find("Unknown????"), std::string::npos);

@@ -3,10 +3,10 @@
 # cmd.exe after CHCP 437 and after CHCP 65001: written in the console's output code page, as
 # console programs write redirected text, so that TYPE shows it. The same screen both times:
 # box characters as CP437 bytes, then as UTF-8. Drive W: of the Wine prefix is the tree.
-#   code_page_tmux.sh WINE_RUN VIGILOR_EXE NODE_SIMULATOR_EXE TOLVANE_DAT
+#   code_page_tmux.sh WINE_RUN VIGILOR_EXE TOLVANE_DAT
 # Exit code 77 (skipped) without tmux or iconv.
 set -eu
-wine_run=$1 vigilor_exe=$2 simulator_exe=$3 package_text=$4
+wine_run=$1 vigilor_exe=$2 package_text=$3
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 command -v iconv >/dev/null || { echo "iconv is not installed"; exit 77; }
 
@@ -14,7 +14,7 @@ command -v iconv >/dev/null || { echo "iconv is not installed"; exit 77; }
 start_scratch wincp
 drive=$work/w
 # Node 1 stays down, so a wait for it to come up runs out.
-make_bbs_tree "$wine_run" "$simulator_exe" "$package_text" "$drive" W 1
+make_bbs_tree "$wine_run" "$package_text" "$drive" W 1
 
 exe=$(windows_name "$vigilor_exe")
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s cp \

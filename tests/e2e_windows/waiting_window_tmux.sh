@@ -4,17 +4,17 @@
 # the same text and the same colours, cell by cell, read into the same attribute letters as
 # tests/support/pinned_screen.h reads them. Then Ctrl-C, an ordinary key, aborts the wait with
 # exit code 15. Drive V: of the Wine prefix is the tree.
-#   waiting_window_tmux.sh WINE_RUN VIGILOR_EXE NODE_SIMULATOR_EXE TOLVANE_DAT SCREENS_DIR
+#   waiting_window_tmux.sh WINE_RUN VIGILOR_EXE TOLVANE_DAT SCREENS_DIR
 # Exit code 77 (skipped) without tmux.
 set -eu
-wine_run=$1 vigilor_exe=$2 simulator_exe=$3 package_text=$4 screens=$5
+wine_run=$1 vigilor_exe=$2 package_text=$3 screens=$4
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 . "$(dirname "$0")/wine_tree.sh"
 start_scratch wintmux
 drive=$work/v
 # Node 3 stays up, entering a message, so the wait goes on.
-make_bbs_tree "$wine_run" "$simulator_exe" "$package_text" "$drive" V 3 up 3 E
+make_bbs_tree "$wine_run" "$package_text" "$drive" V 3 E
 
 tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s wait \
   "cd '$drive' && TOLVANE='V:\\TOLVANE' '$wine_run' '$vigilor_exe' /WaitDown:3:600; \

@@ -1,7 +1,8 @@
 // The built vigilor.exe under this host, end to end, on fixture trees on drive C: of the
 // system: start-up reports and exit codes in plain mode (standard output a pipe), the waits in
-// real time against the node simulator, and a second program holding Tolvane.cfg with a
-// restrictive share mode.
+// real time while the test changes the node-status file, the node simulator against the tests'
+// own writer of that file, and a second program holding Tolvane.cfg with a restrictive share
+// mode.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 
 #include "platform/conversions.h"
 #include "support/bbs_fixture.h"
+#include "support/change_later.h"
 #include "support/run_windows_program.h"
 
 namespace vigilor::testing {
@@ -185,18 +187,29 @@ TEST(WindowsPathsTest, LongPackageDirectoriesAreUsedWhole) {
   }
 }
 
-TEST(WindowsWaitTest, WaitDownOnANodeTheSimulatorTakesDown) {
+TEST(WindowsWaitTest, WaitDownOnANodeThatGoesDown) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
   const std::string config = bbs.Package().ReadFile("Tolvane.cfg");
-  RunningWindowsProgram simulator(Simulator(bbs, "after 3 down 1"));
+  ChangeLater later(3, [&] { bbs.Status().SetNode(1, false, '\0'); });
   const WindowsResult result =
       RunWindowsProgram(Vigilor(" /WaitDown:1:60", bbs.Environment(), bbs.Package().Dir()));
   EXPECT_EQ(result.exitCode, 0u) << result.out << result.err;
   EXPECT_EQ(LastLine(result), CentredLine("Node 1 is down.")) << result.out;
   EXPECT_NE(result.out.find("(Waiting Down)"), std::string::npos);
-  EXPECT_EQ(simulator.Wait().exitCode, 0u);
+  EXPECT_EQ(later.Wait(), "");
   EXPECT_EQ(bbs.Package().ReadFile("Tolvane.cfg"), config);
+}
+
+// The simulator as a Windows program writes the layout that the tests' writer writes.
+TEST(WindowsWaitTest, NodeSimulatorWritesTheStatusFileLayout) {
+  BbsFixture bbs;
+  const WindowsResult result = RunWindowsProgram(Simulator(bbs, "create 10 up 3 E up 9 N"));
+  EXPECT_EQ(result.exitCode, 0u) << result.err;
+  NodeStatusFile expected(bbs.Package().Path("expected.xxx"), 10, 128);
+  expected.SetNode(3, true, 'E');
+  expected.SetNode(9, true, 'N');
+  EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), bbs.Package().ReadFile("expected.xxx"));
 }
 
 TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {

@@ -64,6 +64,16 @@ class NodeStatusFile {
         active ? static_cast<std::uint8_t>(bits | mask) : static_cast<std::uint8_t>(bits & ~mask);
     WriteAt(BitPosition(node), std::string(1, static_cast<char>(bits)));
   }
+  // As a BBS replaces the file: a new file, written beside it, is renamed over this one, whose
+  // name and layout it takes; a reader with the old file open keeps the old bytes.
+  void ReplaceWith(const NodeStatusFile& fresh) {
+    std::filesystem::rename(fresh.path_, path_);
+    nodeCount_ = fresh.nodeCount_;
+    recordSize_ = fresh.recordSize_;
+  }
+  void Remove() const { std::filesystem::remove(path_); }
+  // Cut in place to its first bytes.
+  void Truncate(std::uintmax_t bytes) const { std::filesystem::resize_file(path_, bytes); }
   // In place: the file is never truncated, so a running wait sees only the bytes change.
   void WriteAt(std::int32_t position, const std::string& bytes) const {
     if (!std::filesystem::exists(path_)) std::ofstream(path_, std::ios::binary);

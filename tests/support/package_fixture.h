@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "config/package_text_layout.h"
 #include "platform/conversions.h"
 #include "platform/dos_path.h"
 #include "support/record_bytes.h"
@@ -78,7 +77,7 @@ class PackageFixture {
   }
   void WriteText(const std::map<int, std::string>& slots,
                  const std::string& name = "Tolvane.dat") const {
-    WriteFile(name, BuildPackageTextImage(slots));
+    WriteFile(name, PackageTextBytes(slots));
   }
 
   void WriteExe(const std::string& name = "Tolvane.exe") const { WriteFile(name, ""); }

@@ -1,4 +1,4 @@
-#include "nodewait/node_status_layout.h"
+#include "layout/node_status_layout.h"
 
 namespace vigilor {
 
@@ -12,7 +12,14 @@ std::int16_t WordAt(std::string_view bytes, int offset) {
 }  // namespace
 
 NodeStatusHeader DecodeNodeStatusHeader(std::string_view header) {
-  return {WordAt(header, 2), WordAt(header, 4)};
+  return {WordAt(header, NodeCountOffset), WordAt(header, RecordSizeOffset)};
+}
+
+std::string_view StatusTextOf(std::uint8_t letter) {
+  for (const auto& entry : StatusLetters) {
+    if (entry.letter == letter) return entry.text;
+  }
+  return UnknownStatusText;
 }
 
 std::int32_t BitmapBytes(std::int16_t nodeCount) {
@@ -22,11 +29,14 @@ std::int32_t BitmapBytes(std::int16_t nodeCount) {
 NodePlacement PlaceNode(std::int16_t nodeCount, std::int16_t recordSize, std::int16_t node) {
   const std::int32_t bitmapBytes = BitmapBytes(nodeCount);
   const std::int32_t index = static_cast<std::int32_t>(node) - 1;
+  // The first bitmap starts right after the header.
+  const std::int32_t firstBitmap = NodeStatusHeaderLength + 1;
   NodePlacement placement;
   placement.listed = node >= 1 && node <= nodeCount;
-  placement.bitPosition = 7 + bitmapBytes + index / 8;
+  placement.bitPosition = firstBitmap + bitmapBytes + index / 8;
   placement.bitNumber = static_cast<std::int16_t>(index % 8);
-  placement.recordPosition = 7 + 2 * bitmapBytes + index * static_cast<std::int32_t>(recordSize);
+  placement.recordPosition =
+      firstBitmap + 2 * bitmapBytes + index * static_cast<std::int32_t>(recordSize);
   return placement;
 }
 

@@ -1,4 +1,4 @@
-#include "state/config_records.h"
+#include "layout/package_records.h"
 
 #include <algorithm>
 
