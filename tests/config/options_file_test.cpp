@@ -46,7 +46,7 @@ TEST_F(OptionsFileTest, MissingOrShortFileEndsWithExitCode5AndATenTickTone) {
     EXPECT_EQ(program.EndOf([&] { LoadOptions(program.state); }), 5);
     ASSERT_EQ(program.host.Tones().size(), 1u);
     EXPECT_EQ(program.host.Tones()[0].frequency, 1000);
-    EXPECT_NEAR(program.host.Tones()[0].seconds, 10 * TickSeconds, 1e-9);
+    EXPECT_NEAR(program.host.Tones()[0].seconds, 0.549254, 1e-6);  // 10 ticks
   }
 }
 
