@@ -107,6 +107,8 @@ TEST_F(WaitingScreenTest, CountersAreCentredInTheirFields) {
       {100, 999999, "   100   ", "  999999  "},
       {17, 12.5f, "   17    ", "   12.5   "},
       {3, 0.5f, "    3    ", "    .5    "},
+      // Texts longer than their fields are cut to 9 and 10 characters.
+      {123456789.0f, 0.00001234567f, "1.234568E", "1.234567E-"},
   };
   run.state.NodeNumber = 1;
   ShowWaitingScreen(run.state, WaitDirection::Down);
