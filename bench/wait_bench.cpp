@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <set>
 #include <string>
 #include <vector>
@@ -265,9 +266,41 @@ bool Report(const char* what, double value, const char* unit, double target, con
   return met;
 }
 
-}  // namespace
+// The side-by-side table; returns vigilor's mean bytes per display step.
+double PrintMeasurements(const std::vector<Contender>& contenders, const Contender& vigilor) {
+  std::size_t largestStep = 0;
+  const double stepBytes = BytesPerStep(vigilor, largestStep);
+  const double vigilorCpu = CpuMsPerStep(vigilor);
+  std::printf("\n  %-11s %12s %12s %11s %11s  %s\n", "", "CPU ms/step", "vigilor / x", "wall error",
+              "bytes/step", "peak memory (VmHWM)");
+  for (const auto& contender : contenders) {
+    const double cpu = CpuMsPerStep(contender);
+    char bytes[32] = "-";
+    if (contender.terminal) std::snprintf(bytes, sizeof bytes, "%.1f", stepBytes);
+    char memory[96];
+    int used = std::snprintf(memory, sizeof memory, "%.2f MiB", MiB(contender.peakKiB));
+    if (contender.followForks) {
+      std::snprintf(memory + used, sizeof memory - static_cast<std::size_t>(used),
+                    " (sh); %.2f MiB (largest of %d children)", MiB(contender.largestChildPeakKiB),
+                    contender.children);
+    }
+    std::printf("  %-11s %12.3f %12.2f %+9.3f %% %11s  %s\n", contender.name, cpu,
+                cpu > 0 ? vigilorCpu / cpu : 0.0, WallErrorPercent(contender), bytes, memory);
+  }
+  std::printf(
+      "  (CPU: user + system of the process and its children over the whole run, start-up "
+      "included;\n   wall error: launch to end against the %d ticks; vigilor's largest step: %zu "
+      "bytes)\n",
+      DisplaySteps * StepTicks, largestStep);
+  if (vigilor.bursts.size() != static_cast<std::size_t>(DisplaySteps) + 1) {
+    std::printf("  note: %zu output bursts for %d display steps\n", vigilor.bursts.size(),
+                DisplaySteps);
+  }
 
-int main() {
+  return stepBytes;
+}
+
+int RunBench() {
   vigilor::testing::BbsFixture bbs;  // every node down, and it stays down
   const std::string status = bbs.Status().Path();
   char pause[32];
@@ -309,35 +342,7 @@ int main() {
   }
   if (!ran) return 2;
 
-  std::size_t largestStep = 0;
-  const double stepBytes = BytesPerStep(vigilor, largestStep);
-  const double vigilorCpu = CpuMsPerStep(vigilor);
-  std::printf("\n  %-11s %12s %12s %11s %11s  %s\n", "", "CPU ms/step", "vigilor / x", "wall error",
-              "bytes/step", "peak memory (VmHWM)");
-  for (const auto& contender : contenders) {
-    const double cpu = CpuMsPerStep(contender);
-    char bytes[32] = "-";
-    if (contender.terminal) std::snprintf(bytes, sizeof bytes, "%.1f", stepBytes);
-    char memory[96];
-    int used = std::snprintf(memory, sizeof memory, "%.2f MiB", MiB(contender.peakKiB));
-    if (contender.followForks) {
-      std::snprintf(memory + used, sizeof memory - static_cast<std::size_t>(used),
-                    " (sh); %.2f MiB (largest of %d children)", MiB(contender.largestChildPeakKiB),
-                    contender.children);
-    }
-    std::printf("  %-11s %12.3f %12.2f %+9.3f %% %11s  %s\n", contender.name, cpu,
-                cpu > 0 ? vigilorCpu / cpu : 0.0, WallErrorPercent(contender), bytes, memory);
-  }
-  std::printf(
-      "  (CPU: user + system of the process and its children over the whole run, start-up "
-      "included;\n   wall error: launch to end against the %d ticks; vigilor's largest step: %zu "
-      "bytes)\n",
-      DisplaySteps * StepTicks, largestStep);
-  if (vigilor.bursts.size() != static_cast<std::size_t>(DisplaySteps) + 1) {
-    std::printf("  note: %zu output bursts for %d display steps\n", vigilor.bursts.size(),
-                DisplaySteps);
-  }
-
+  const double stepBytes = PrintMeasurements(contenders, vigilor);
   std::printf("\nvigilor against its targets:\n");
   bool met = true;
   met &= Report("CPU time per second of waiting",
@@ -347,4 +352,15 @@ int main() {
   met &= Report("peak memory (VmHWM)", MiB(vigilor.peakKiB), "MiB", 4.0, "under");
   std::printf("%s\n", met ? "PASS" : "FAIL");
   return met ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return RunBench();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "wait_bench: %s\n", error.what());
+    return 2;
+  }
 }

@@ -62,11 +62,11 @@ TEST(ErrorContextTest, MainSequenceNamesItsLocation) {
   FakeProgram program(bbs.Environment(), {"/WaitDown:1:0"});
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  int lowestFree = dup(0);
+  const int lowestFree = dup(0);
   ASSERT_GE(lowestFree, 0);
   close(lowestFree);
   struct rlimit one = saved;
-  one.rlim_cur = static_cast<rlim_t>(lowestFree + 1);
+  one.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one), 0);
   const RunOutcome outcome = RunProgram(program.state);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
