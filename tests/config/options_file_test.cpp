@@ -30,6 +30,7 @@ TEST_F(OptionsFileTest, LoadTakesTheSoundFlagAndReloadsTheWholeRecord) {
   EXPECT_EQ(program.state.PackageDir, testing::AsDirectory(package.Dir()));
   EXPECT_FALSE(program.state.SoundEnabled);
   EXPECT_EQ(program.state.options.ToneFrequency(), 880);
+  EXPECT_EQ(program.state.errors.FileCode, 5);  // Tolvane.opt's, for an error while loading
 
   package.WriteOptions({.toneFrequency = 440, .soundEnabled = true});
   LoadOptions(program.state);

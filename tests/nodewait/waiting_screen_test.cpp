@@ -114,8 +114,9 @@ TEST_F(WaitingScreenTest, CountersAreCentredInTheirFields) {
   ShowWaitingScreen(run.state, WaitDirection::Down);
   for (const auto& c : cases) {
     ShowWaitCounters(run.state, c.counter, c.maximum);
-    EXPECT_EQ(CellsText(run.Screen(), 13, 15, 23), c.counterField);
-    EXPECT_EQ(CellsText(run.Screen(), 13, 53, 62), c.maximumField);
+    // The cells beside the fields stay blank: a field one wider would show there.
+    EXPECT_EQ(CellsText(run.Screen(), 13, 14, 24), std::string(" ") + c.counterField + " ");
+    EXPECT_EQ(CellsText(run.Screen(), 13, 52, 63), std::string(" ") + c.maximumField + " ");
   }
   EXPECT_EQ(CellsAttributes(run.Screen(), 13, 15, 23), AttributeRun("4F", 9));
 }
