@@ -98,10 +98,9 @@ TEST(KeyDecoderTest, NamedKeysGiveThePcScanCodes) {
     std::string suffix;
     int plainCode, shiftCode, altCode, controlCode;
   };
-  const auto letter = [](const char* name, char final, int plain, int shift, int alt, int control) {
-    return Form{
-        name,   std::string("\x1b[") + final, "\x1b[1;", std::string(1, final), plain, shift, alt,
-        control};
+  const auto letter = [](const char* name, char last, int plain, int shift, int alt, int control) {
+    const std::string final(1, last);
+    return Form{name, "\x1b[" + final, "\x1b[1;", final, plain, shift, alt, control};
   };
   const auto tilde = [](const char* name, int number, int plain, int shift, int alt, int control) {
     const std::string head = "\x1b[" + std::to_string(number);
