@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <set>
 #include <string>
 #include <vector>
@@ -363,39 +364,34 @@ std::string Figure(double value, const char* format) {
   return text;
 }
 
-}  // namespace
-
-int main() {
-  vigilor::testing::BbsFixture bbs;  // every node down, and it stays down
-  const std::string status = bbs.Status().Path();
-  char pause[32];
-  std::snprintf(pause, sizeof pause, "%.6f", StepTicks * TickSeconds);
-
-  // The runs of a contender: the long and the short one, then the same two counting calls.
-  // The CPU time per step is a small difference of two larger times, start-up included, so
-  // each length runs several times and the least time counts.
-  const auto runsOf = [](const std::vector<std::string>& program, const std::string& longArg,
-                         const std::string& shortArg, int repeats, bool count) {
-    std::vector<Run> runs;
-    const auto add = [&](Role role, const std::string& arg) {
-      Run run;
-      run.role = role;
-      run.args = program;
-      run.args.push_back(arg);
-      run.countCalls = role == Role::CountingLong || role == Role::CountingShort;
-      runs.push_back(run);
-    };
-    for (int repeat = 0; repeat < repeats; ++repeat) add(Role::Long, longArg);
-    for (int repeat = 0; repeat < repeats; ++repeat) add(Role::Short, shortArg);
-    if (count) {
-      add(Role::CountingLong, longArg);
-      add(Role::CountingShort, shortArg);
-    }
-    return runs;
+// The runs of a contender: the long and the short one, then the same two counting calls.
+// The CPU time per step is a small difference of two larger times, start-up included, so
+// each length runs several times and the least time counts.
+std::vector<Run> RunsOf(const std::vector<std::string>& program, const std::string& longArg,
+                        const std::string& shortArg, int repeats, bool count) {
+  std::vector<Run> runs;
+  const auto add = [&](Role role, const std::string& arg) {
+    Run run;
+    run.role = role;
+    run.args = program;
+    run.args.push_back(arg);
+    run.countCalls = role == Role::CountingLong || role == Role::CountingShort;
+    runs.push_back(run);
   };
+  for (int repeat = 0; repeat < repeats; ++repeat) add(Role::Long, longArg);
+  for (int repeat = 0; repeat < repeats; ++repeat) add(Role::Short, shortArg);
+  if (count) {
+    add(Role::CountingLong, longArg);
+    add(Role::CountingShort, shortArg);
+  }
+  return runs;
+}
+
+// vigilor, the display floor, the poll floor and the shell loop, in that order.
+std::vector<Contender> MakeContenders(const vigilor::testing::BbsFixture& bbs,
+                                      const std::string& status, const std::string& pause) {
   const std::string longSteps = std::to_string(LongSteps);
   const std::string shortSteps = std::to_string(ShortSteps);
-
   std::vector<Contender> contenders(4);
   Contender& vigilor = contenders[0];
   Contender& display = contenders[1];
@@ -405,7 +401,7 @@ int main() {
   vigilor.environment = {"TOLVANE=" + bbs.Package().Dir(), "TERM=xterm-256color"};
   vigilor.terminal = true;
   vigilor.expectedExit = 10;  // the time limit
-  vigilor.runs = runsOf({VIGILOR_BINARY}, "/WaitUp:1:" + std::to_string(LongWait),
+  vigilor.runs = RunsOf({VIGILOR_BINARY}, "/WaitUp:1:" + std::to_string(LongWait),
                         "/WaitUp:1:" + std::to_string(ShortWait), Repeats, true);
   // The counting runs count heap allocations too (the counter's own calls cancel out).
   for (Run& run : vigilor.runs) {
@@ -414,47 +410,21 @@ int main() {
   }
   display.name = "display floor";
   display.terminal = true;
-  display.runs = runsOf({DISPLAY_FLOOR_BINARY, status}, longSteps, shortSteps, Repeats, true);
+  display.runs = RunsOf({DISPLAY_FLOOR_BINARY, status}, longSteps, shortSteps, Repeats, true);
   poll.name = "poll floor";
-  poll.runs = runsOf({POLL_FLOOR_BINARY, status}, longSteps, shortSteps, Repeats, true);
+  poll.runs = RunsOf({POLL_FLOOR_BINARY, status}, longSteps, shortSteps, Repeats, true);
   shell.name = "shell loop";
   shell.environment = {"PATH=/usr/bin:/bin"};
   shell.followForks = true;
-  shell.runs = runsOf({"/bin/sh", "-c", ShellLoop, "sh", status}, longSteps + " " + pause,
-                      shortSteps + " " + pause, 1, false);
   // The shell loop takes its step count and pause as two arguments.
-  for (Run& run : shell.runs) {
-    const std::string both = run.args.back();
-    run.args.back() = both.substr(0, both.find(' '));
-    run.args.push_back(both.substr(both.find(' ') + 1));
-  }
+  shell.runs = RunsOf({"/bin/sh", "-c", ShellLoop, "sh", status}, longSteps, shortSteps, 1, false);
+  for (Run& run : shell.runs) run.args.push_back(pause);
+  return contenders;
+}
 
-  std::printf(
-      "wait_bench: runs of %d and of %d display steps of %d clock ticks on a node that stays "
-      "down, side by side; per steady step: the difference over %d steps\n"
-      "  vigilor        %s /WaitUp:1:%d and /WaitUp:1:%d under a pseudo-terminal of 80 x 25\n"
-      "  display floor  %s: two preads, a key poll, one terminal write, an absolute sleep\n"
-      "  poll floor     %s: a pread of bytes 9-10, then sleep to the next 16-tick boundary\n"
-      "  shell loop     /bin/sh: od of bytes 9-10 of the status file, then sleep %s\n",
-      LongSteps, ShortSteps, StepTicks, SteadySteps, VIGILOR_BINARY, LongWait, ShortWait,
-      DISPLAY_FLOOR_BINARY, POLL_FLOOR_BINARY, pause);
-  std::fflush(stdout);
-  RunSideBySide(contenders, shell);
-
-  bool ran = true;
-  for (const auto& contender : contenders) {
-    for (const auto& run : contender.runs) {
-      if (run.exitStatus != contender.expectedExit) {
-        std::printf("  %s %s ended with exit code %d, not %d: no measurement\n", contender.name,
-                    run.args.back().c_str(), run.exitStatus, contender.expectedExit);
-        ran = false;
-      }
-    }
-  }
-  if (!ran) return 2;
-
-  const PerStep program = PerSteadyStep(vigilor);
-  const PerStep floor = PerSteadyStep(display);
+// The side-by-side table of the figures per steady step.
+void PrintMeasurements(const std::vector<Contender>& contenders) {
+  const PerStep program = PerSteadyStep(contenders[0]);
   const double schedule = (LongSteps * StepTicks) * TickSeconds;
   std::printf("\n  %-14s %12s %11s %12s %11s %11s  %s\n", "per steady step", "CPU ms", "vigilor/x",
               "system calls", "bytes", "wall error", "memory of the long run");
@@ -478,7 +448,11 @@ int main() {
       "  (CPU: user + system time of the process and its children; wall error: launch to end of "
       "the\n   long run against its %d ticks; the calls are counted in runs of their own)\n",
       LongSteps * StepTicks);
+}
 
+bool MeetsTargets(const Contender& vigilor, const Contender& display) {
+  const PerStep program = PerSteadyStep(vigilor);
+  const PerStep floor = PerSteadyStep(display);
   std::printf("\nvigilor against its targets:\n");
   bool met = true;
   met &= Report("system calls per steady step", program.calls, "calls", 8, "at most");
@@ -489,5 +463,50 @@ int main() {
   met &= Report("private memory (Private_Dirty)", MiB(RunOf(vigilor, Role::Long)->privateDirtyKiB),
                 "MiB", 0.5, "at most");
   std::printf("%s\n", met ? "PASS" : "FAIL");
-  return met ? 0 : 1;
+  return met;
+}
+
+int RunBench() {
+  vigilor::testing::BbsFixture bbs;  // every node down, and it stays down
+  const std::string status = bbs.Status().Path();
+  char pause[32];
+  std::snprintf(pause, sizeof pause, "%.6f", StepTicks * TickSeconds);
+  std::vector<Contender> contenders = MakeContenders(bbs, status, pause);
+
+  std::printf(
+      "wait_bench: runs of %d and of %d display steps of %d clock ticks on a node that stays "
+      "down, side by side; per steady step: the difference over %d steps\n"
+      "  vigilor        %s /WaitUp:1:%d and /WaitUp:1:%d under a pseudo-terminal of 80 x 25\n"
+      "  display floor  %s: two preads, a key poll, one terminal write, an absolute sleep\n"
+      "  poll floor     %s: a pread of bytes 9-10, then sleep to the next 16-tick boundary\n"
+      "  shell loop     /bin/sh: od of bytes 9-10 of the status file, then sleep %s\n",
+      LongSteps, ShortSteps, StepTicks, SteadySteps, VIGILOR_BINARY, LongWait, ShortWait,
+      DISPLAY_FLOOR_BINARY, POLL_FLOOR_BINARY, pause);
+  std::fflush(stdout);
+  RunSideBySide(contenders, contenders[3]);
+
+  bool ran = true;
+  for (const auto& contender : contenders) {
+    for (const auto& run : contender.runs) {
+      if (run.exitStatus != contender.expectedExit) {
+        std::printf("  %s %s ended with exit code %d, not %d: no measurement\n", contender.name,
+                    run.args.back().c_str(), run.exitStatus, contender.expectedExit);
+        ran = false;
+      }
+    }
+  }
+  if (!ran) return 2;
+  PrintMeasurements(contenders);
+  return MeetsTargets(contenders[0], contenders[1]) ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return RunBench();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "wait_bench: %s\n", error.what());
+    return 2;
+  }
 }

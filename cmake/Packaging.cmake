@@ -69,7 +69,7 @@ if(VIGILOR_TESTS AND (VIGILOR_DEB_TEST STREQUAL "AUTO" OR VIGILOR_DEB_TEST))
   if(deb_test_tools_found)
     add_test(NAME deb_package COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/deb_test.sh
                                       ${PROJECT_BINARY_DIR} ${CMAKE_CPACK_COMMAND})
-    set_tests_properties(deb_package PROPERTIES TIMEOUT 120 LABELS package)
+    set_tests_properties(deb_package PROPERTIES TIMEOUT 120 LABELS "e2e;package")
   elseif(NOT VIGILOR_DEB_TEST STREQUAL "AUTO")
     message(FATAL_ERROR "VIGILOR_DEB_TEST is ON but these tools are missing: ${deb_test_missing}")
   else()

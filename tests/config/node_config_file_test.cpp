@@ -59,6 +59,18 @@ TEST_F(NodeConfigFileTest, CheckNeedsOneWholeRecord) {
   }
 }
 
+// With sound on, the not-configured report is preceded by the attention tone: half a tick at
+// the options' frequency.
+TEST_F(NodeConfigFileTest, NotConfiguredReportSoundsTheAttentionTone) {
+  package.WriteOptions({.toneFrequency = 660, .soundEnabled = true});
+  package.WriteNodeConfigOfLength(0);
+  FakeProgram program = Program();
+  EXPECT_EQ(program.ExitCodeOf([&] { CheckNodeConfiguration(program.state); }), 10);
+  ASSERT_EQ(program.host.Tones().size(), 1u);
+  EXPECT_EQ(program.host.Tones()[0].frequency, 660);
+  EXPECT_NEAR(program.host.Tones()[0].seconds, 0.0274627, 1e-6);
+}
+
 TEST_F(NodeConfigFileTest, MissingWindowShowsTheTextSlotsUntilThePromptEnds) {
   // 20-character texts start in column 30 of an interior of columns 10-70.
   package.WriteText({{211, "Heading of nineteen"},

@@ -30,6 +30,7 @@ TEST_F(OptionsFileTest, LoadTakesTheSoundFlagAndReloadsTheWholeRecord) {
   EXPECT_EQ(program.state.PackageDir, testing::AsDirectory(package.Dir()));
   EXPECT_FALSE(program.state.SoundEnabled);
   EXPECT_EQ(program.state.options.ToneFrequency(), 880);
+  EXPECT_EQ(program.state.errors.FileCode, 5);  // Tolvane.opt's, for an error while loading
 
   package.WriteOptions({.toneFrequency = 440, .soundEnabled = true});
   LoadOptions(program.state);
@@ -46,7 +47,7 @@ TEST_F(OptionsFileTest, MissingOrShortFileEndsWithExitCode5AndATenTickTone) {
     EXPECT_EQ(program.EndOf([&] { LoadOptions(program.state); }), 5);
     ASSERT_EQ(program.host.Tones().size(), 1u);
     EXPECT_EQ(program.host.Tones()[0].frequency, 1000);
-    EXPECT_NEAR(program.host.Tones()[0].seconds, 10 * TickSeconds, 1e-9);
+    EXPECT_NEAR(program.host.Tones()[0].seconds, 0.549254, 1e-6);  // 10 ticks
   }
 }
 

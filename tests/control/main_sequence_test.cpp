@@ -30,6 +30,7 @@ TEST(CheckFileSharing, MissingSharingEndsWithItsMessageAndExitCode5) {
             "DOS Share / Novell not detected.  See Tolvane.doc for information.");
   ASSERT_EQ(program.host.Tones().size(), 1u);
   EXPECT_EQ(program.host.Tones()[0].frequency, 1000);
+  EXPECT_NEAR(program.host.Tones()[0].seconds, 0.0549254, 1e-6);  // one tick
 }
 
 TEST(CheckFileSharing, SharingShellOrWaiverLetsTheStartGoOn) {
@@ -57,6 +58,32 @@ TEST(MainSequence, HandsTheParsedCommandToTheWait) {
   EXPECT_EQ(program.state.NodeNumber, 4);
   EXPECT_EQ(program.state.MaxTimeToWait, 60.25f);
   EXPECT_EQ(program.state.PackageDir, testing::AsDirectory(package.Dir()));
+}
+
+// Row 1 of the screen at each tone the program starts.
+class RowOneHost : public testing::FakeHost {
+ public:
+  void StartTone(int frequency, double seconds) override {
+    if (screen != nullptr) shownRows.push_back(RowText(*screen, 1));
+    FakeHost::StartTone(frequency, seconds);
+  }
+  const ScreenBuffer* screen = nullptr;
+  std::vector<std::string> shownRows;
+};
+
+// "Initalizing..." is the program's own spelling, on row 1 from the cleared screen's corner.
+// Without a command tail nothing clears it before the configuration check, whose attention
+// tone (for a package not configured) is heard while it is still there.
+TEST(MainSequence, StartsWithTheInitalizingLine) {
+  PackageFixture package;
+  package.WriteConfiguredPackage({.soundEnabled = true});
+  package.WriteNodeConfigOfLength(0);
+  testing::BasicFakeProgram<RowOneHost> program({"TOLVANE=" + package.Dir()});
+  program.host.screen = &program.services.screen;
+  EXPECT_EQ(RunProgram(program.state).exitCode, 10);
+  ASSERT_FALSE(program.host.shownRows.empty());
+  const std::string expected = "Initalizing..." + std::string(66, ' ');
+  EXPECT_EQ(program.host.shownRows.front(), expected);
 }
 
 // Only a run without a command tail shows the mouse pointer; with a tail the screen is cleared

@@ -47,8 +47,8 @@ TEST(WaitTmuxTest, WaitingWindowCellByCellThenAKeyAborts) {
   ASSERT_FALSE(counter.empty()) << counterRow;
   EXPECT_GE(std::stoi(counter), 2);
   EXPECT_LE(std::stoi(counter), 15);
-  std::string counterField = counter;
-  std::string maximumField = "600";
+  // One digit sits after 4 of the field's 9 cells, two after 3.
+  const int counterOffset = counter.size() == 1 ? 4 : 3;
 
   std::vector<std::string> expected(25);
   expected[6] = std::string(8, ' ') + "\u250C" + Repeat("\u2500", 8) +
@@ -56,8 +56,7 @@ TEST(WaitTmuxTest, WaitingWindowCellByCellThenAKeyAborts) {
   for (int row = 7; row <= 18; ++row) expected[row] = InteriorRow({});
   expected[9] = InteriorRow({{19, " Waiting For Node 3 "}});
   expected[11] = InteriorRow({{5, " Counter "}, {43, " MAX Wait "}});
-  expected[12] =
-      InteriorRow({{5, CentreInWidth(counterField, 9)}, {43, CentreInWidth(maximumField, 10)}});
+  expected[12] = InteriorRow({{5 + counterOffset, counter}, {43, "   600    "}});
   expected[15] = InteriorRow({{22, " Current Status "}});
   expected[16] = InteriorRow({{10, "           Entering a Message           "}});
   expected[17] = InteriorRow({{16, " Press a key to abort wait "}});

@@ -19,6 +19,7 @@
 namespace vigilor {
 namespace {
 
+using testing::CellsAttributes;
 using testing::CellsText;
 using testing::Concat;
 using testing::FakeProgram;
@@ -125,9 +126,9 @@ TEST_F(ErrorHandlerTest, ReportIsLoggedShownInTheBoxAndEndsTheRun) {
   EXPECT_EQ(CellsText(screen, 12, 11, 68), " Misc Error =  62" + std::string(41, ' '));
   EXPECT_EQ(CellsText(screen, 15, 11, 68), " Error Code 0:1" + std::string(43, ' '));
   // Red on light grey for the frame, black on light grey for the texts.
-  EXPECT_EQ(RowAttributes(screen, 10).substr(2 * 9, 2 * 60), Repeated("74", 60));
-  EXPECT_EQ(RowAttributes(screen, 12).substr(2 * 9, 4), "7474");
-  EXPECT_EQ(RowAttributes(screen, 12).substr(2 * 11, 2 * 16), Repeated("70", 16));
+  EXPECT_EQ(CellsAttributes(screen, 10, 10, 69), Repeated("74", 60));
+  EXPECT_EQ(CellsAttributes(screen, 12, 10, 11), "7474");
+  EXPECT_EQ(CellsAttributes(screen, 12, 12, 27), Repeated("70", 16));
   EXPECT_EQ(RowAttributes(screen, 17).substr(136, 2), "74");
   EXPECT_EQ(state().errors.ErrorText1, "Misc Error =  62");
   EXPECT_EQ(state().errors.ErrorText2, "Error Code 0:1");
@@ -267,9 +268,9 @@ TEST_F(ErrorHandlerTest, KeyShortensTheRetryPauseAndStaysForALaterPrompt) {
 TEST_F(ErrorHandlerTest, ConflictWindowColours) {
   program.host.ScheduleAction(program.host.Now() + 1, [this] {
     const ScreenBuffer& screen = program.Screen();
-    EXPECT_EQ(RowAttributes(screen, 14).substr(2 * 12, 2 * 34), Repeated("74", 34));
-    EXPECT_EQ(RowAttributes(screen, 17).substr(2 * 12, 2), "70");
-    EXPECT_EQ(RowAttributes(screen, 19).substr(2 * 12, 2), "70");
+    EXPECT_EQ(CellsAttributes(screen, 14, 13, 46), Repeated("74", 34));
+    EXPECT_EQ(CellsAttributes(screen, 17, 13, 13), "70");
+    EXPECT_EQ(CellsAttributes(screen, 19, 13, 13), "70");
   });
   EXPECT_EQ(RunStep(ErrorNumbers::PermissionDenied, 1), std::nullopt);
 }

@@ -176,7 +176,7 @@ TEST_F(NodeStatusFileTest, AFileTooShortForTheNodesByteOrLetterReadsUnknown) {
 }
 
 TEST_F(NodeStatusFileTest, NodeOutsideOneToTenEndsSilently) {
-  for (const std::int16_t node : {0, 11}) {
+  for (const std::int16_t node : {std::int16_t{0}, std::int16_t{11}}) {
     EXPECT_EQ(run.Run([&] { Open(node); }), 5) << node;
     EXPECT_EQ(TrimText(RowText(run.Screen(), 1)), "");
   }

@@ -31,9 +31,11 @@ std::vector<std::string> Join(std::vector<std::string> first,
   return first;
 }
 
-std::string Centred(const std::string& text) {
-  std::string copy = text;
-  return CentreText(copy);
+// A screen row written out: so many blanks, the text, blanks to column 80.
+std::string Row(int blanks, const std::string& text) {
+  std::string row = std::string(blanks, ' ') + text;
+  row.resize(80, ' ');
+  return row;
 }
 
 // A wait of this many 16-tick steps; the first one starts part-way into a tick.
@@ -42,8 +44,12 @@ void ExpectSteps(const WaitHarness& run, int steps) {
   EXPECT_LE(run.ElapsedTicks(), 16.0 * steps + 1e-6) << steps << " steps";
 }
 
-void ExpectEnding(const WaitHarness& run, const std::string& text) {
-  EXPECT_EQ(RowText(run.Screen(), 23), Centred(text));
+// The ending's text centred on row 23. Its 80 columns wrap the cursor to row 24; only
+// "User Abort" ends its line, which moves it on to row 25.
+void ExpectEnding(const WaitHarness& run, int blanks, const std::string& text) {
+  EXPECT_EQ(RowText(run.Screen(), 23), Row(blanks, text));
+  EXPECT_EQ(run.services.console.CursorRow(), text == "User Abort" ? 25 : 24);
+  EXPECT_EQ(run.services.console.CursorColumn(), 1);
   EXPECT_EQ(RowAttributes(run.Screen(), 23).substr(0, 2), "0F");
   EXPECT_EQ(RowText(run.Screen(), 25), std::string(80, ' '));
   EXPECT_EQ(RowAttributes(run.Screen(), 25), AttributeRun("0F", 80));
@@ -78,7 +84,8 @@ TEST(NodeWaitDownTest, CountersProbesAndEndingsForEachLimit) {
     EXPECT_EQ(run.ShownCounters(), c.counters);
     EXPECT_EQ(run.ConsoleRowTexts(), c.pauses == 1 ? PauseTexts() : std::vector<std::string>{});
     ExpectSteps(run, static_cast<int>(c.counters.size()) + 10 * c.pauses);
-    ExpectEnding(run, c.exitCode == 0 ? "Node 1 is down." : LimitText);
+    if (c.exitCode == 0) ExpectEnding(run, 32, "Node 1 is down.");
+    if (c.exitCode != 0) ExpectEnding(run, 20, LimitText);
     EXPECT_EQ(TrimText(CellsText(run.Screen(), 17, 20, 59)),
               c.nodeUp ? "Node is up, No Caller" : "Node is not up");
     EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), before);
@@ -92,7 +99,8 @@ TEST(NodeWaitDownTest, PauseCountdownIsWhiteOnBlueAndCentred) {
   int countdownFrames = 0;
   for (const auto& frame : run.host.Frames()) {
     if (TrimText(frame.row25).empty()) continue;
-    EXPECT_EQ(frame.row25, Centred(TrimText(frame.row25)));
+    const std::string text = TrimText(frame.row25);
+    EXPECT_EQ(frame.row25, Row(text.size() == 57 ? 11 : 12, text));
     EXPECT_EQ(frame.row25Attributes, AttributeRun("1F", 80));
     ++countdownFrames;
   }
@@ -134,7 +142,7 @@ TEST(NodeWaitTest, NodeRecyclingDuringThePauseIsNotReported) {
       break;
     }
     ExpectSteps(run, 28 + 10);
-    ExpectEnding(run, LimitText);
+    ExpectEnding(run, 20, LimitText);
   }
 }
 
@@ -147,7 +155,7 @@ TEST(NodeWaitTest, KeyIsTakenAtTheNextDisplayStep) {
     EXPECT_EQ(run.WaitDown(1, 600), 15);
     EXPECT_EQ(run.ShownCounters(), CounterRange(2, 5));
     ExpectSteps(run, 4);
-    ExpectEnding(run, "User Abort");
+    ExpectEnding(run, 35, "User Abort");
   }
 }
 
@@ -169,7 +177,7 @@ TEST(NodeWaitTest, KeyDuringThePauseStaysForWhatFollows) {
     EXPECT_EQ(run.WaitDown(1, 600), 15);
     EXPECT_EQ(run.ShownCounters(), Join(CounterRange(2, 15), {"17"}));
     ExpectSteps(run, 14 + 10 + 1);
-    ExpectEnding(run, "User Abort");
+    ExpectEnding(run, 35, "User Abort");
   }
 }
 
@@ -195,7 +203,8 @@ TEST(NodeWaitTest, DownAndUpRules) {
     bbs.Status().SetNode(1, c.active, c.letter);
     WaitHarness run(bbs.Environment());
     EXPECT_EQ(down ? run.WaitDown(1, 16) : run.WaitUp(1, 16), c.exitCode);
-    if (c.exitCode == 0) ExpectEnding(run, down ? "Node 1 is down." : "Node 1 is up.");
+    if (c.exitCode == 0 && down) ExpectEnding(run, 32, "Node 1 is down.");
+    if (c.exitCode == 0 && !down) ExpectEnding(run, 33, "Node 1 is up.");
   }
 }
 
@@ -226,7 +235,8 @@ TEST(NodeWaitTest, EachNodeIsJudgedByItsOwnBit) {
     WaitHarness run(bbs.Environment());
     EXPECT_EQ(down ? run.WaitDown(c.watched, 16) : run.WaitUp(c.watched, 16), c.exitCode);
     if (c.exitCode == 0) {
-      ExpectEnding(run, "Node " + std::to_string(c.watched) + (down ? " is down." : " is up."));
+      ExpectEnding(run, down ? 32 : 33,
+                   "Node " + std::to_string(c.watched) + (down ? " is down." : " is up."));
     }
   }
 }
@@ -311,7 +321,7 @@ TEST(NodeWaitTest, TrailingPartRecordOfHalfARecordIsTheLastNode) {
     EXPECT_EQ(run.WaitUp(2, 0), partLength < 44 ? 5 : 10);
     if (partLength >= 44) {
       EXPECT_EQ(TrimText(run.state.nodeConfig.NodeDir()), nodeDir);
-      ExpectEnding(run, LimitText);
+      ExpectEnding(run, 20, LimitText);
     }
   }
 }

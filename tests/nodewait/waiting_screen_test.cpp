@@ -82,7 +82,7 @@ TEST_F(WaitingScreenTest, WaitingUpTitleAndTwoDigitNode) {
   EXPECT_EQ(CellsText(run.Screen(), 7, 18, 62),
             "\xC4\xC4 Tolvane v1.0  Vigilor v1.1 (Waiting Up) \xC4\xC4");
   EXPECT_EQ(CellsText(run.Screen(), 10, 28, 50), "  Waiting For Node 10  ");
-  EXPECT_EQ(RowAttributes(run.Screen(), 10).substr(2 * 28, 2), "1E");
+  EXPECT_EQ(CellsAttributes(run.Screen(), 10, 29, 29), "1E");
 }
 
 TEST_F(WaitingScreenTest, StatusFieldIsCentredInFortyColumnsAndWipesLongerText) {
@@ -93,7 +93,7 @@ TEST_F(WaitingScreenTest, StatusFieldIsCentredInFortyColumnsAndWipesLongerText) 
   ShowNodeStatus(run.state, "Group Chat");
   EXPECT_EQ(CellsText(run.Screen(), 17, 19, 60),
             std::string(16, ' ') + "Group Chat" + std::string(16, ' '));
-  EXPECT_EQ(RowAttributes(run.Screen(), 17).substr(2 * 19, 80), AttributeRun("4F", 40));
+  EXPECT_EQ(CellsAttributes(run.Screen(), 17, 20, 59), AttributeRun("4F", 40));
 }
 
 TEST_F(WaitingScreenTest, CountersAreCentredInTheirFields) {
@@ -107,15 +107,18 @@ TEST_F(WaitingScreenTest, CountersAreCentredInTheirFields) {
       {100, 999999, "   100   ", "  999999  "},
       {17, 12.5f, "   17    ", "   12.5   "},
       {3, 0.5f, "    3    ", "    .5    "},
+      // Texts longer than their fields are cut to 9 and 10 characters.
+      {123456789.0f, 0.00001234567f, "1.234568E", "1.234567E-"},
   };
   run.state.NodeNumber = 1;
   ShowWaitingScreen(run.state, WaitDirection::Down);
   for (const auto& c : cases) {
     ShowWaitCounters(run.state, c.counter, c.maximum);
-    EXPECT_EQ(CellsText(run.Screen(), 13, 15, 23), c.counterField);
-    EXPECT_EQ(CellsText(run.Screen(), 13, 53, 62), c.maximumField);
+    // The cells beside the fields stay blank: a field one wider would show there.
+    EXPECT_EQ(CellsText(run.Screen(), 13, 14, 24), std::string(" ") + c.counterField + " ");
+    EXPECT_EQ(CellsText(run.Screen(), 13, 52, 63), std::string(" ") + c.maximumField + " ");
   }
-  EXPECT_EQ(RowAttributes(run.Screen(), 13).substr(2 * 14, 18), AttributeRun("4F", 9));
+  EXPECT_EQ(CellsAttributes(run.Screen(), 13, 15, 23), AttributeRun("4F", 9));
 }
 
 }  // namespace

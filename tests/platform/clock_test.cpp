@@ -26,6 +26,18 @@ TEST(ClockTest, TickCountIsMonotonicTimeInTicks) {
   EXPECT_EQ(c.clock.TickCount(), static_cast<std::int64_t>(std::floor(1000.0 / TickSeconds)));
 }
 
+// The PC timer's period, written out rather than taken from TickSeconds: 65536 / 1193182 s,
+// 18.2065 ticks a second. An hour is 65543 ticks; 182 ticks last 9.9964 s.
+TEST(ClockTest, TickIsThePcTimersPeriod) {
+  EXPECT_NEAR(TickSeconds, 0.0549254, 1e-7);
+  EXPECT_NEAR(1.0 / TickSeconds, 18.2065, 1e-4);
+  ClockOn atHour(3600.0);
+  EXPECT_EQ(atHour.clock.TickCount(), 65543);
+  ClockOn atZero(0.0);
+  atZero.clock.WaitTicks(182);
+  EXPECT_NEAR(atZero.host.Now(), 9.9964, 1e-4);
+}
+
 // Starts just after a tick, in the middle of one, and exactly on a boundary.
 TEST(ClockTest, WaitTicksLastsBetweenNMinusOneAndNTicks) {
   const double boundary = std::ceil(1000.0 / TickSeconds) * TickSeconds;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vigilor {
 namespace {
 
@@ -23,6 +25,23 @@ TEST(Cp437Test, EveryByteHasItsOwnPrintableGlyph) {
     }
   }
   EXPECT_FALSE(Cp437ByteFor(U'€').has_value());
+}
+
+// All 256 glyphs, row 0x00 to row 0xF0, written out; byte 0xFF is the no-break space.
+TEST(Cp437Test, GlyphTableIsCodePage437) {
+  const char* const rows[16] = {
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",  " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+      "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno",  "pqrstuvwxyz{|}~⌂",
+      "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",  "áíóúñÑªº¿⌐¬½¼¡«»",  "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",  "αßΓπΣσµτΦΘΩδ∞φε∩",  "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",
+  };
+  for (int row = 0; row < 16; ++row) {
+    std::string shown;
+    for (int column = 0; column < 16; ++column) {
+      shown += Cp437Glyph(static_cast<std::uint8_t>(row * 16 + column));
+    }
+    EXPECT_EQ(shown, rows[row]) << "row " << row * 16;
+  }
 }
 
 // The Windows API's text: names and the environment go through code page 437 both ways.

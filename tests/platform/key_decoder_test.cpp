@@ -88,6 +88,75 @@ INSTANTIATE_TEST_SUITE_P(
                 {"a"}}),
     [](const auto& info) { return info.param.name; });
 
+// Every cell of the PC's extended-key table, written out: each terminal form of a named key,
+// plain and with xterm's modifier 2 (Shift), 3 (Alt), 5 (Control) and 9 (Meta, read as Alt).
+TEST(KeyDecoderTest, NamedKeysGiveThePcScanCodes) {
+  struct Form {
+    const char* name;
+    std::string plain;   // the unmodified sequence
+    std::string prefix;  // the modified one is prefix + modifier + suffix
+    std::string suffix;
+    int plainCode, shiftCode, altCode, controlCode;
+  };
+  const auto letter = [](const char* name, char last, int plain, int shift, int alt, int control) {
+    const std::string final(1, last);
+    return Form{name, "\x1b[" + final, "\x1b[1;", final, plain, shift, alt, control};
+  };
+  const auto tilde = [](const char* name, int number, int plain, int shift, int alt, int control) {
+    const std::string head = "\x1b[" + std::to_string(number);
+    return Form{name, head + "~", head + ";", "~", plain, shift, alt, control};
+  };
+  const Form forms[] = {
+      letter("F1", 'P', 59, 84, 104, 94),     tilde("F1", 11, 59, 84, 104, 94),
+      letter("F2", 'Q', 60, 85, 105, 95),     tilde("F2", 12, 60, 85, 105, 95),
+      letter("F3", 'R', 61, 86, 106, 96),     tilde("F3", 13, 61, 86, 106, 96),
+      letter("F4", 'S', 62, 87, 107, 97),     tilde("F4", 14, 62, 87, 107, 97),
+      tilde("F5", 15, 63, 88, 108, 98),       tilde("F6", 17, 64, 89, 109, 99),
+      tilde("F7", 18, 65, 90, 110, 100),      tilde("F8", 19, 66, 91, 111, 101),
+      tilde("F9", 20, 67, 92, 112, 102),      tilde("F10", 21, 68, 93, 113, 103),
+      tilde("F11", 23, 133, 135, 139, 137),   tilde("F12", 24, 134, 136, 140, 138),
+      letter("Home", 'H', 71, 71, 151, 119),  tilde("Home", 1, 71, 71, 151, 119),
+      tilde("Home", 7, 71, 71, 151, 119),     letter("Up", 'A', 72, 72, 152, 141),
+      tilde("PageUp", 5, 73, 73, 153, 132),   letter("Left", 'D', 75, 75, 155, 115),
+      letter("Right", 'C', 77, 77, 157, 116), letter("End", 'F', 79, 79, 159, 117),
+      tilde("End", 4, 79, 79, 159, 117),      tilde("End", 8, 79, 79, 159, 117),
+      letter("Down", 'B', 80, 80, 160, 145),  tilde("PageDown", 6, 81, 81, 161, 118),
+      tilde("Insert", 2, 82, 82, 162, 146),   tilde("Delete", 3, 83, 83, 163, 147),
+      letter("BackTab", 'Z', 15, 15, 15, 15),
+  };
+  for (const Form& form : forms) {
+    const std::pair<std::string, int> cases[] = {
+        {form.plain, form.plainCode},
+        {form.prefix + "2" + form.suffix, form.shiftCode},
+        {form.prefix + "3" + form.suffix, form.altCode},
+        {form.prefix + "5" + form.suffix, form.controlCode},
+        {form.prefix + "9" + form.suffix, form.altCode},
+    };
+    for (const auto& [bytes, code] : cases) {
+      KeyDecoder decoder;
+      EXPECT_EQ(Keys(decoder.Feed(bytes, 5.0)), std::vector<std::string>{Extended(code)})
+          << form.name << " " << bytes.substr(1);
+    }
+  }
+}
+
+// Alt with a letter (Escape, then the letter, either case) gives the scan code of the key;
+// Escape and a capital O starts an application-mode key instead.
+TEST(KeyDecoderTest, AltLettersGiveThePcScanCodes) {
+  const int codes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  for (int index = 0; index < 26; ++index) {
+    for (const char base : {'a', 'A'}) {
+      const char letter = static_cast<char>(base + index);
+      if (letter == 'O') continue;
+      KeyDecoder decoder;
+      EXPECT_EQ(Keys(decoder.Feed(std::string{'\x1b', letter}, 5.0)),
+                std::vector<std::string>{Extended(codes[index])})
+          << "Alt+" << letter;
+    }
+  }
+}
+
 TEST(KeyDecoderTest, LoneEscapeWaitsForItsTimeout) {
   KeyDecoder decoder;
   EXPECT_TRUE(decoder.Feed("\x1b", 10.0).empty());

@@ -37,7 +37,7 @@ class NodeStatusFile {
     std::string image(
         static_cast<std::size_t>(6 + 2 * bitmapBytes + std::max(0, nodeCount * recordSize)), '\0');
     const std::int16_t header[3] = {1, nodeCount, recordSize};
-    for (int word = 0; word < 3; ++word) {
+    for (std::size_t word = 0; word < 3; ++word) {
       image[2 * word] = static_cast<char>(header[word] & 0xFF);
       image[2 * word + 1] = static_cast<char>((header[word] >> 8) & 0xFF);
     }

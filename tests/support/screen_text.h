@@ -8,7 +8,6 @@
 
 namespace vigilor::testing {
 
-// Row r (1-25) as 80 characters.
 // A frame line of the given inner width: its two ends and the fill between, as CP437 bytes.
 // Built by appending: g++ 12's -Wrestrict misreads literal + string in optimised builds.
 inline std::string FrameLine(char left, int width, char fill, char right) {
@@ -16,6 +15,7 @@ inline std::string FrameLine(char left, int width, char fill, char right) {
   return line.append(static_cast<std::size_t>(width), fill).append(1, right);
 }
 
+// Row r (1-25) as 80 characters.
 inline std::string RowText(const ScreenBuffer& screen, int row) {
   std::string text;
   for (int column = 1; column <= ScreenColumns; ++column) {
@@ -39,6 +39,13 @@ inline std::string RowAttributes(const ScreenBuffer& screen, int row) {
     text += digits[attribute & 0x0F];
   }
   return text;
+}
+
+// The attributes of columns first..last of a row, two hex digits a cell.
+inline std::string CellsAttributes(const ScreenBuffer& screen, int row, int first, int last) {
+  const auto start = static_cast<std::size_t>(first) - 1;
+  const auto count = static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1;
+  return RowAttributes(screen, row).substr(2 * start, 2 * count);
 }
 
 inline std::vector<std::string> ScreenRowsText(const ScreenBuffer& screen) {

@@ -55,7 +55,7 @@ class WindowTest : public ::testing::Test {
   }
   // Attributes of columns first..last of a row, two hex digits a cell.
   std::string Attributes(int row, int first, int last) const {
-    return RowAttributes(screen, row).substr(2 * (first - 1), 2 * (last - first + 1));
+    return CellsAttributes(screen, row, first, last);
   }
   const WindowRecord& Current() const { return windows.Record(windows.CurrentWindow()); }
 
