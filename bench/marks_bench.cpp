@@ -44,9 +44,10 @@ Timing TimeOpens(vigilor::FileChannels& files, const std::string& name) {
 
 }  // namespace
 
-int main() {
+// A benchmark that fails ends with the report of its exception.
+int main() {  // NOLINT(bugprone-exception-escape)
   vigilor::testing::TempTree tree;
-  const std::string name = tree.Write("Tolvane.cfg", std::string(87 * 10, 'x'));
+  const std::string name = tree.Write("Tolvane.cfg", std::string(std::size_t{87} * 10, 'x'));
   const vigilor::Environment environment{{}};
   vigilor::FileChannels files(environment);
   const Timing bare = TimeOpens(files, name);
