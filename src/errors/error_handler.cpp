@@ -3,9 +3,9 @@
 #include <exception>
 #include <string_view>
 
-#include "platform/conversions.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
+#include "dos/conversions.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 

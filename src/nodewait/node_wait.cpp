@@ -5,8 +5,8 @@
 
 #include "config/node_config_file.h"
 #include "config/options_file.h"
+#include "dos/conversions.h"
 #include "errors/error_handler.h"
-#include "platform/conversions.h"
 #include "prompt/usage_screen.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"

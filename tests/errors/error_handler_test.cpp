@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "dos/clock.h"
 #include "support/error_log_lines.h"
 #include "support/fake_program.h"
 #include "support/screen_text.h"
