@@ -162,17 +162,16 @@ NodeStatus ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
   const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(watch.channel); });
   if (!watch.placed || length < NodeStatusHeaderLength) return UnknownStatus();
   const NodePlacement& placement = watch.placement;
+  if ((placement.listed && placement.bitPosition > length) || placement.recordPosition > length) {
+    return UnknownStatus();
+  }
   std::uint8_t bitmapByte = 0;
   if (placement.listed) {
-    if (placement.bitPosition > length || placement.recordPosition > length) {
-      return UnknownStatus();
-    }
     const std::string bitmap = GuardedStep(
         state, [&] { return files.ReadRecord(watch.channel, placement.bitPosition, 1); });
     bitmapByte = static_cast<std::uint8_t>(bitmap[0]);
   }
-  // A node above the header's count is never active; its record may lie past the end and
-  // reads as zero bytes, "Node is not up".
+  // A node above the header's count is never active; its letter is read as for any node.
   const std::string record = GuardedStep(state, [&] {
     return files.ReadRecord(watch.channel, placement.recordPosition, StatusRecordRead);
   });
