@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -219,6 +220,76 @@ TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
                             "access error)\n");
   EXPECT_TRUE(std::filesystem::is_symlink(bbs.NodeDir(1) + "/TOLVANE.ERR"));
   files.ExpectUnchanged();
+}
+
+// Without a terminal only the final screen is written: after the last retry it still says why
+// the run ended. Real time: 40 pauses of 5 seconds and the closing 10.
+TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
+  DosBbs bbs;
+  const BbsFiles files(bbs);
+  LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
+  RunOptions options = PlainRun(bbs, "/WaitDown:1:60");
+  options.timeoutSeconds = 400;
+  const RunResult result = RunBinary(options);
+  EXPECT_EQ(result.exitCode, 70);
+  EXPECT_EQ(result.err, "");
+  const std::vector<std::string> lines = LinesOf(result.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), std::string(27, ' ') + "Tried 40 Times.  Aborting.") << result.out;
+  files.ExpectUnchanged();
+}
+
+// TOLVANE.ERR is the only file the program writes: a name there that leads to another file
+// (a link to a BBS file, a dangling link, a second name of a file the run read) is a log that
+// cannot be written, and what it leads to is left as it was.
+TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
+  struct Row {
+    const char* what;
+    std::function<void(const std::string& log)> make;
+  };
+  const Row rows[] = {
+      {"a link to the status file",
+       [](const std::string& log) { std::filesystem::create_symlink("../usernet.xxx", log); }},
+      {"a dangling link",
+       [](const std::string& log) { std::filesystem::create_symlink("../made.err", log); }},
+      {"a second name of PCBOARD.DAT, which the run read",
+       [](const std::string& log) {
+         std::filesystem::create_hard_link(std::filesystem::path(log).parent_path() / "pcboard.dat",
+                                           log);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DosBbs bbs;
+    bbs.SetBbsConfig(99);
+    const BbsFiles files(bbs);
+    const std::string log = bbs.NodeDir(1) + "/TOLVANE.ERR";
+    row.make(log);
+    const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
+    EXPECT_EQ(result.exitCode, 62);
+    EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "vigilor: the error log " + log +
+                              " could not be written: run-time error 75 (path/file access "
+                              "error)\n");
+    files.ExpectUnchanged();
+    EXPECT_FALSE(bbs.Package().Exists("pcb/made.err"));
+  }
+}
+
+// Ten runs that fail at once append to one log: each entry is one write, so none is torn.
+TEST(ErrorHandlerEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
+  DosBbs bbs;
+  bbs.SetBbsConfig(60);
+  std::vector<std::unique_ptr<RunningBinary>> runs;
+  for (int run = 0; run < 10; ++run) {
+    runs.push_back(std::make_unique<RunningBinary>(PlainRun(bbs, "/WaitDown:1:60")));
+  }
+  for (auto& run : runs) EXPECT_EQ(run->Wait().exitCode, 62);
+  const std::vector<std::string> entry =
+      Concat({Header(), {"Misc Error =  62", "  Error Code 0:1"}});
+  std::vector<std::string> all;
+  for (int run = 0; run < 10; ++run) all = Concat({all, entry});
+  EXPECT_EQ(LogLines(bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR")), all);
 }
 
 // In a terminal: the box stays on the screen, and the line about the log follows it once the

@@ -306,8 +306,11 @@ TEST_F(ErrorHandlerTest, FortyFailedRetriesEndWithTheConflictNumber) {
   EXPECT_EQ(log[48], "  Tried 40 Times.  Aborting.");
   EXPECT_EQ(state().windows.Depth(), 0);
   EXPECT_EQ(program.services.console.CurrentAttribute(), 0x0F);
-  EXPECT_EQ(program.services.console.CursorRow(), 23);
   EXPECT_FALSE(program.services.files.IsOpen(ErrorLogChannel));
+  // The closed window took its text along: the ending says it again, where the waits do.
+  EXPECT_EQ(testing::RowText(program.Screen(), 23),
+            std::string(27, ' ') + "Tried 40 Times.  Aborting." + std::string(27, ' '));
+  EXPECT_EQ(RowAttributes(program.Screen(), 23), Repeated("0F", 80));
 }
 
 TEST_F(ErrorHandlerTest, ErrorGoesToTheUnitOfTheRunningOperation) {
