@@ -106,8 +106,12 @@ class ErrorLog {
       // Already failed: the first reason is the one reported.
     }
     std::string shown = name_;
-    const HostPath path = ToHostPath(name_, state_.services.environment);
-    if (path.outcome == PathOutcome::Mapped) shown = path.path;
+    try {
+      const HostPath path = ToHostPath(name_, state_.services.environment);
+      if (path.outcome == PathOutcome::Mapped) shown = path.path;
+    } catch (const RunTimeError&) {
+      // A directory on the way cannot be listed: the name as built says enough.
+    }
     state_.errors.diagnostic = "vigilor: the error log " + shown +
                                " could not be written: " + RunTimeError(errorNumber).what();
   }

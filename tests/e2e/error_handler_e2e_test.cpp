@@ -4,6 +4,7 @@
 // current drive until the node record is read, and in the node's directory after.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -237,6 +238,27 @@ TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), std::string(27, ' ') + "Tried 40 Times.  Aborting.") << result.out;
   files.ExpectUnchanged();
+}
+
+// A node directory that its user may search but not list (mode 711): the program's lower-case
+// "pcboard.dat" cannot be matched against the listing, so it is tried in upper case, as DOS
+// programs write it, and read; the short file then ends the run with its error. Root lists
+// any directory, so a root run is made as nobody.
+TEST(ErrorHandlerEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFiles) {
+  DosBbs bbs;
+  bbs.SetBbsConfig(60);
+  std::filesystem::rename(bbs.NodeDir(1) + "/pcboard.dat", bbs.NodeDir(1) + "/PCBOARD.DAT");
+  std::filesystem::permissions(bbs.NodeDir(1), std::filesystem::perms(0711));
+  RunOptions options = PlainRun(bbs, "/WaitDown:1:60");
+  if (geteuid() == 0) {
+    options.arguments.insert(options.arguments.begin(),
+                             {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+    options.program = "/usr/bin/setpriv";
+    if (!std::filesystem::exists(options.program)) GTEST_SKIP() << "no setpriv to drop root";
+  }
+  const RunResult result = RunBinary(options);
+  EXPECT_EQ(result.exitCode, 62) << result.out << result.err;
+  EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
 }
 
 // TOLVANE.ERR is the only file the program writes: a name there that leads to another file
