@@ -195,9 +195,12 @@ TEST_F(NodeStatusFileTest, AFileRenamedOverTheOpenOneIsOpenedAndPlacedAfresh) {
 TEST_F(NodeStatusFileTest, ARemovedFileIsFileNotFound) {
   if (!testing::TreesAreHostPaths())
     GTEST_SKIP() << "the system removes no file that is open, as DOS";
+  // The node's directory holds the log, not the root of the current drive outside the tree.
+  run.state.nodeConfig.Assign(NodeConfigBytes({bbs.NodeDir(1)}));
   NodeWatch watch = Open(1);
   std::filesystem::remove(bbs.Status().Path());
   EXPECT_EQ(run.Run([&] { ReadNodeStatus(run.state, watch); }), 53);
+  EXPECT_TRUE(std::filesystem::exists(bbs.NodeDir(1) + "/TOLVANE.ERR"));
 }
 
 // Cut short, the file no longer holds what the node's state is read from: the missing bytes
