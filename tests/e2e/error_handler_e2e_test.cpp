@@ -127,6 +127,33 @@ TEST(ErrorHandlerTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
   files.ExpectUnchanged();
 }
 
+// A click and a wheel turn during the retry pause are no keys: the pause runs its 5 seconds.
+// A terminal sends mouse reports only while the program asks for them, as tmux does here.
+TEST(ErrorHandlerTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  DosBbs bbs;
+  const std::string dir = bbs.Package().Dir();
+  LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
+  TmuxPane pane("cd " + dir + " && env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " +
+                VIGILOR_BINARY + " /WaitUp:1:0; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("ReTry #1 in 5 Seconds", 10));
+  const auto first = std::chrono::steady_clock::now();
+  const std::string flags = pane.Flags();
+  EXPECT_EQ(flags.substr(1), " 0 0\n") << "mouse reporting while nothing reads the mouse";
+  if (flags.substr(1) != " 0 0\n") {
+    pane.SendKeys("\x1b[<0;20;15M\x1b[<0;20;15m");  // a left click
+    pane.SendKeys("\x1b[<65;20;15M");               // a wheel turn down
+  }
+  ASSERT_TRUE(pane.WaitForText("ReTry #2 in 5 Seconds", 12));
+  const double apart =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+  EXPECT_GT(apart, 4.0);
+  lock.Release();
+  ASSERT_TRUE(pane.WaitForText("EXIT=10", 20));
+  // Reporting was switched on again after each pause, and off at the end.
+  EXPECT_EQ(pane.Flags(), "1 0 0\n");
+}
+
 TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptied) {
   DosBbs bbs;
   const BbsFiles files(bbs);
