@@ -437,6 +437,20 @@ TEST(ErrorHandlerSecondError, EndsTheRunWithTheFirstError) {
             Concat({kHeader, {"Misc Error =  62", "  Error Code 0:0"}}));
 }
 
+// A run in a test has a current drive of its own: an error before any node directory is known
+// logs in that drive's root, inside the test's tree, never in the host's root.
+TEST(ErrorHandlerLogPlace, ARunWithoutANodeDirectoryLogsInItsOwnCurrentDrive) {
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "drive letters are the system's own here";
+  FakeProgram run{{}};
+  InstallErrorHandler(run.state, ErrorUnit::StartUp);
+  EXPECT_EQ(run.ExitCodeOf([&] {
+    GuardedStep(run.state, [] { throw RunTimeError(ErrorNumbers::InputPastEndOfFile); });
+  }),
+            62);
+  EXPECT_TRUE(run.currentDrive.Tree().Exists("TOLVANE.ERR"));
+  EXPECT_TRUE(run.state.errors.diagnostic.empty()) << run.state.errors.diagnostic;
+}
+
 // The current drive's root: drive C holds the working directory.
 class ErrorLogRootTest : public ErrorHandlerTest {
  protected:
