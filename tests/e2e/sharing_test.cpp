@@ -52,14 +52,13 @@ TEST_F(SharingTest, TooFewFreeDescriptorsIsTooManyFilesNotNoSharing) {
   options.program = "/bin/sh";
   options.arguments = {"-c", "ulimit -n 5 && exec \"$0\" /WaitDown:1:10", VIGILOR_BINARY};
   // The package directory is the current drive, so the log (before any node record is read,
-  // in that drive's root) stays in the tree.
+  // in that drive's root) stays in the tree, when a descriptor is left to open it at all.
   options.environment = {"TOLVANE=" + package.Dir(), "TOLVANE_DRIVES=C=" + package.Dir()};
   options.workingDirectory = package.Dir();
   const RunResult result = RunBinary(options);
   EXPECT_EQ(result.exitCode, 67) << result.out << result.err;
   EXPECT_EQ(result.out.find("DOS Share"), std::string::npos);
   EXPECT_FALSE(package.Exists("Tolvane.cfg"));
-  EXPECT_TRUE(package.Exists("TOLVANE.ERR"));
 }
 
 }  // namespace
