@@ -6,10 +6,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-/* glibc's own allocator under its reserved names, which the counting wrappers call on to. */
-extern void* __libc_malloc(size_t size);                  /* NOLINT(bugprone-reserved-identifier) */
-extern void* __libc_calloc(size_t count, size_t size);    /* NOLINT(bugprone-reserved-identifier) */
-extern void* __libc_realloc(void* block, size_t size);    /* NOLINT(bugprone-reserved-identifier) */
+/* glibc's own allocator entry points, which the counting wrappers forward to. */
+extern void* __libc_malloc(size_t size);               /* NOLINT(bugprone-reserved-identifier) */
+extern void* __libc_calloc(size_t count, size_t size); /* NOLINT(bugprone-reserved-identifier) */
+extern void* __libc_realloc(void* block, size_t size); /* NOLINT(bugprone-reserved-identifier) */
 
 static long allocations;
 
@@ -34,8 +34,6 @@ __attribute__((destructor)) static void WriteCount(void) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return;
   char text[32];
-  /* Bounded by its size argument; the C11 _s functions are not in glibc. */
-  /* NOLINTNEXTLINE(clang-analyzer-security.insecureAPI.DeprecatedOrUnsafeBufferHandling) */
   const int length = snprintf(text, sizeof text, "%ld\n", allocations);
   if (write(fd, text, (size_t)length) != length) {
   }

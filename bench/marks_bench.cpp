@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,7 @@ Timing TimeOpens(vigilor::FileChannels& files, const std::string& name) {
 
 }  // namespace
 
-// A benchmark that fails ends with the report of its exception.
-int main() {  // NOLINT(bugprone-exception-escape)
+int RunBench() {
   vigilor::testing::TempTree tree;
   const std::string name = tree.Write("Tolvane.cfg", std::string(std::size_t{87} * 10, 'x'));
   const vigilor::Environment environment{{}};
@@ -70,4 +70,13 @@ int main() {  // NOLINT(bugprone-exception-escape)
   std::printf("target: under %.0f ms with the marks: %s\n", TargetMilliseconds,
               met ? "met" : "MISSED");
   return met ? 0 : 1;
+}
+
+int main() {
+  try {
+    return RunBench();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "marks_bench: %s\n", error.what());
+    return 2;
+  }
 }
