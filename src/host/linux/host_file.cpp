@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -80,22 +79,8 @@ bool LocksUnsupported(int error) {
   return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == EIO;
 }
 
-// Test-only: VIGILOR_TEST_NO_LOCKS=1 makes every lock call fail as on a file system without
-// lock support, so that the run without sharing support can be shown on any machine.
-bool LocksSwitchedOff() {
-  static const bool off = [] {
-    const char* value = std::getenv("VIGILOR_TEST_NO_LOCKS");
-    return value != nullptr && std::string_view(value) == "1";
-  }();
-  return off;
-}
-
 // Every lock call goes through here: fcntl with an open file description lock command.
 int LockCall(int descriptor, int command, struct flock& lock) {
-  if (LocksSwitchedOff()) {
-    errno = ENOLCK;
-    return -1;
-  }
   return RetryAfterSignal([&] { return ::fcntl(descriptor, command, &lock); });
 }
 
