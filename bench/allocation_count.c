@@ -6,9 +6,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-extern void* __libc_malloc(size_t size);
-extern void* __libc_calloc(size_t count, size_t size);
-extern void* __libc_realloc(void* block, size_t size);
+/* glibc's own allocator entry points, which the counting wrappers forward to. */
+extern void* __libc_malloc(size_t size);               /* NOLINT(bugprone-reserved-identifier) */
+extern void* __libc_calloc(size_t count, size_t size); /* NOLINT(bugprone-reserved-identifier) */
+extern void* __libc_realloc(void* block, size_t size); /* NOLINT(bugprone-reserved-identifier) */
 
 static long allocations;
 

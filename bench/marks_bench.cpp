@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,9 @@ Timing TimeOpens(vigilor::FileChannels& files, const std::string& name) {
 
 }  // namespace
 
-int main() {
+int RunBench() {
   vigilor::testing::TempTree tree;
-  const std::string name = tree.Write("Tolvane.cfg", std::string(87 * 10, 'x'));
+  const std::string name = tree.Write("Tolvane.cfg", std::string(std::size_t{87} * 10, 'x'));
   const vigilor::Environment environment{{}};
   vigilor::FileChannels files(environment);
   const Timing bare = TimeOpens(files, name);
@@ -69,4 +70,13 @@ int main() {
   std::printf("target: under %.0f ms with the marks: %s\n", TargetMilliseconds,
               met ? "met" : "MISSED");
   return met ? 0 : 1;
+}
+
+int main() {
+  try {
+    return RunBench();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "marks_bench: %s\n", error.what());
+    return 2;
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include "errors/opened_files.h"
 #include "platform/conversions.h"
@@ -19,6 +20,7 @@ constexpr int ReportPauseSeconds = 10;
 constexpr int RetryPauseSeconds = 5;
 constexpr int ConflictWindowHandle = 7;
 constexpr std::size_t BlankedNodeDirLength = 2;
+constexpr int EndingRow = 23;
 
 // The innermost running operation whose unit is installed; with none, the unit installed last.
 void ResolveActiveUnit(ErrorState& errors) {
@@ -38,9 +40,10 @@ std::string TrimmedNodeDir(const ProgramState& state) {
   return TrimText(std::string_view(field).substr(0, std::min(field.find('\0'), field.size())));
 }
 
-// TOLVANE.ERR, appended on channel 5. A log that cannot be opened or written is left alone for
-// the rest of this entry and named on standard error at the end of the run: the error itself
-// is still shown and ends the program.
+// TOLVANE.ERR, appended on channel 5. An entry's lines are gathered and written in one
+// append, so that the entries of runs that fail at once do not interleave. A log that cannot
+// be opened or written is left alone for the rest of this entry and named on standard error at
+// the end of the run: the error itself is still shown and ends the program.
 class ErrorLog {
  public:
   ErrorLog(ProgramState& state, ErrorUnit unit) : state_(state), name_(ErrorLogName(state)) {
@@ -59,14 +62,21 @@ class ErrorLog {
       Failed(error.ErrorNumber());
     }
   }
+  ~ErrorLog() {
+    try {
+      Write();
+    } catch (...) {
+      // Only on the way out of a second error, which is what the run reports.
+    }
+  }
+  ErrorLog(const ErrorLog&) = delete;
+  ErrorLog& operator=(const ErrorLog&) = delete;
 
   void Line(std::string_view text) {
     if (!open_) return;
-    try {
-      state_.services.files.WriteTextLine(ErrorLogChannel, text);
-    } catch (const RunTimeError& error) {
-      Failed(error.ErrorNumber());
-    }
+    if (lines_) pending_ += "\r\n";
+    pending_ += text;
+    lines_ = true;
   }
 
   void Header() {
@@ -75,6 +85,17 @@ class ErrorLog {
     Line(std::string(63, '*'));
     Line(date.substr(0, 6) + date.substr(date.size() - 2) + " (" + clock.TimeText().substr(0, 5) +
          ") Tolvane v1.0");
+  }
+
+  // The lines gathered so far, as one append; done before the handler pauses.
+  void Write() {
+    if (!open_ || !lines_) return;
+    lines_ = false;
+    try {
+      state_.services.files.WriteTextLine(ErrorLogChannel, std::exchange(pending_, {}));
+    } catch (const RunTimeError& error) {
+      Failed(error.ErrorNumber());
+    }
   }
 
  private:
@@ -86,8 +107,12 @@ class ErrorLog {
       // Already failed: the first reason is the one reported.
     }
     std::string shown = name_;
-    const HostPath path = ToHostPath(name_, state_.services.environment);
-    if (path.outcome == PathOutcome::Mapped) shown = path.path;
+    try {
+      const HostPath path = ToHostPath(name_, state_.services.environment);
+      if (path.outcome == PathOutcome::Mapped) shown = path.path;
+    } catch (const RunTimeError&) {
+      // A directory on the way cannot be listed: the name as built says enough.
+    }
     state_.errors.diagnostic = "vigilor: the error log " + shown +
                                " could not be written: " + RunTimeError(errorNumber).what();
   }
@@ -95,6 +120,8 @@ class ErrorLog {
   ProgramState& state_;
   std::string name_;
   bool open_ = false;
+  std::string pending_;
+  bool lines_ = false;  // an empty line is a line too
 };
 
 WindowLayout ConflictWindowLayout() {
@@ -135,6 +162,7 @@ void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fil
   if (count < MaxRetries) {
     PrintAt(windows, 6, 0, "  ReTry #" + std::to_string(count + 1) + " in 5 Seconds");
     log.Line(tried);
+    log.Write();
     state.services.clock.PauseSeconds(RetryPauseSeconds);
     ++count;
     windows.CloseWindow(ConflictWindowHandle);
@@ -143,13 +171,19 @@ void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fil
 
   PrintAt(windows, 6, 0, tried);
   log.Line(tried);
+  log.Write();
   state.services.sound.PlayTone(1000, 1.5);
   state.services.sound.PlayTone(100, 0.5);
   state.services.clock.PauseSeconds(ReportPauseSeconds);
   state.services.files.CloseAllFiles();
   windows.CloseWindow(ConflictWindowHandle);
-  state.services.console.SetColours(15, 0);
-  state.services.console.MoveCursor(23, 1);
+  Console& console = state.services.console;
+  console.SetColours(15, 0);
+  console.MoveCursor(EndingRow, 1);
+  // The closed window took the text with it: the final screen (and so the plain output of a
+  // run without a terminal) still says why the run ended, where the waits say it.
+  std::string ending = tried;
+  console.WriteText(CentreText(ending));
   // The run never got past the conflict, so it must not end as a success would.
   state.services.ExitProgram(ErrorNumbers::PermissionDenied);
 }
@@ -178,6 +212,7 @@ void ShowErrorTexts(ProgramState& state) {
   state.errors.ErrorText2 = texts.text2;
   log.Line(state.errors.ErrorText1);
   log.Line("  " + ErrorCodeText(state));
+  log.Write();
   Sound& sound = state.services.sound;
   sound.PlayTone(1000, 2);
   sound.PlayTone(300, 1);

@@ -128,17 +128,16 @@ const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
       named ? *named : GuardedStep(state, [&] { return files.FileLength(watch.channel); });
   if (!watch.placed || length < NodeStatusHeaderLength) return watch.status = UnknownStatus();
   const NodePlacement& placement = watch.placement;
+  if ((placement.listed && placement.bitPosition > length) || placement.recordPosition > length) {
+    return watch.status = UnknownStatus();
+  }
   std::uint8_t bitmapByte = 0;
   if (placement.listed) {
-    if (placement.bitPosition > length || placement.recordPosition > length) {
-      return watch.status = UnknownStatus();
-    }
     const std::string bitmap = GuardedStep(
         state, [&] { return files.ReadRecord(watch.channel, placement.bitPosition, 1); });
     bitmapByte = static_cast<std::uint8_t>(bitmap[0]);
   }
-  // A node above the header's count is never active; its record may lie past the end and
-  // reads as zero bytes, "Node is not up".
+  // A node above the header's count is never active; its letter is read as for any node.
   GuardedStep(state, [&] {
     files.ReadRecordInto(watch.channel, placement.recordPosition, StatusRecordRead, watch.record);
   });

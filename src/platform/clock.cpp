@@ -49,8 +49,25 @@ void Clock::SleepUntil(double untilSeconds) {
   while (host_.MonotonicSeconds() < untilSeconds) host_.SleepUntil(untilSeconds);
 }
 
+namespace {
+
+// Held for a pause: nothing reads the mouse there, and its reports are no keys.
+class MouseReportsOff {
+ public:
+  explicit MouseReportsOff(Host& host) : host_(host) { host_.SetMouseReports(false); }
+  ~MouseReportsOff() { host_.SetMouseReports(true); }
+  MouseReportsOff(const MouseReportsOff&) = delete;
+  MouseReportsOff& operator=(const MouseReportsOff&) = delete;
+
+ private:
+  Host& host_;
+};
+
+}  // namespace
+
 void Clock::PauseSeconds(int seconds) {
   if (seconds < 0) return;
+  const MouseReportsOff mouseOff(host_);
   // Input already waiting must not end the pause, and it is not read here: the pause ends
   // when more arrives, and every key stays where it is for the next PollKey.
   const std::size_t waitingBefore = host_.InputBytesWaiting();

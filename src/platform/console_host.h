@@ -31,6 +31,7 @@ class ConsoleHost : public Host {
   std::size_t InputBytesWaiting() override;
   std::string ReadAvailableInput() override;
   bool HasKeyboard() const override;
+  void SetMouseReports(bool on) override;
   void StartTone(int frequency, double seconds) override;
   void ShowScreen() override;
 

@@ -32,7 +32,8 @@ std::string_view TestedNamePart(std::string_view name);
 // path from the host root; one that starts with a backslash is on the current drive (the
 // mapped drive whose directory holds the working directory, else the host root); one with a
 // drive letter is on that drive. Components that match no entry keep the name as built, so a
-// new file is created under it.
+// new file is created under it. A directory on the way that cannot be listed raises the
+// listing's run-time error when neither the name as built nor its upper case is there.
 HostPath ToHostPath(std::string_view dosPath, const Environment& environment);
 
 }  // namespace vigilor

@@ -92,6 +92,11 @@ HostOpenMode HostModeOf(ChannelMode mode) {
   return HostOpenMode::ReadCreating;
 }
 
+// The program writes only through output and append channels.
+bool Writes(ChannelMode mode) {
+  return mode == ChannelMode::Output || mode == ChannelMode::Append;
+}
+
 std::int32_t ClampToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max()));
@@ -123,7 +128,7 @@ struct OpenChannel {
   std::size_t bufferIndex = 0;
 
   bool Readable() const { return mode == ChannelMode::Random || mode == ChannelMode::Binary; }
-  bool Writable() const { return mode == ChannelMode::Output || mode == ChannelMode::Append; }
+  bool Writable() const { return Writes(mode); }
 
   // The next byte of an input channel, read ahead in chunks; none at the end of the file.
   std::optional<char> PeekByte() {
@@ -165,9 +170,16 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
   if (missing == MissingFile::Refuse && hostMode == HostOpenMode::ReadCreating) {
     hostMode = HostOpenMode::ReadExisting;
   }
+  // Looked at before the open too, which would truncate an output file.
+  if (Writes(mode) && ReadBefore(HostPathIdentity(path.path))) {
+    throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  }
+  HostFile file(path.path, hostMode, ShareOf(modeWord), AccessOf(modeWord, mode));
+  const FileIdentity identity = file.Identity();
+  if (Writes(mode) && ReadBefore(identity)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (!Writes(mode) && !ReadBefore(identity)) readFiles_.push_back(identity);
   channels_[channel] = std::make_unique<OpenChannel>(
-      HostFile(path.path, hostMode, ShareOf(modeWord), AccessOf(modeWord, mode)), path.path, mode,
-      recordLength == 0 ? DefaultRecordLength : recordLength);
+      std::move(file), path.path, mode, recordLength == 0 ? DefaultRecordLength : recordLength);
 }
 
 void FileChannels::CloseFile(int channel) {
@@ -195,6 +207,10 @@ std::optional<std::int32_t> FileChannels::LengthWhileNamed(int channel) {
   if (!open.identity) open.identity = open.file.Identity();
   if (!named || named->identity != *open.identity) return std::nullopt;
   return ClampToInt32(named->size);
+}
+
+bool FileChannels::ReadBefore(const std::optional<FileIdentity>& identity) const {
+  return identity && std::find(readFiles_.begin(), readFiles_.end(), *identity) != readFiles_.end();
 }
 
 OpenChannel& FileChannels::Channel(int channel) {

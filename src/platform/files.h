@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/environment.h"
+#include "platform/host_file.h"
 
 namespace vigilor {
 
@@ -46,7 +48,9 @@ class FileChannels {
 
   // recordLength is used in random mode (0 means the default of 128). A missing file is
   // created empty in every mode but input, unless missing says to refuse it (error 53): a
-  // file of another program that vanished after it was looked for must not be created.
+  // file of another program that vanished after it was looked for must not be created. A
+  // file that the run has opened to read is never opened to write (error 75), whatever name
+  // leads to it.
   void OpenFile(std::string_view name, int channel, int recordLength, std::uint16_t modeWord,
                 MissingFile missing = MissingFile::CreateEmpty);
   void CloseFile(int channel);
@@ -76,9 +80,12 @@ class FileChannels {
 
  private:
   OpenChannel& Channel(int channel);
+  bool ReadBefore(const std::optional<FileIdentity>& identity) const;
 
   const Environment& environment_;
   std::array<std::unique_ptr<OpenChannel>, MaxChannel + 1> channels_;
+  // Every file this run has opened to read; none of them is ever opened to write.
+  std::vector<FileIdentity> readFiles_;
 };
 
 // True when the file can be opened for reading now under deny-none sharing; never raises.

@@ -47,6 +47,10 @@ class Host {
   virtual std::string ReadAvailableInput() = 0;
   // True when keys (and a terminal mouse) can arrive at all.
   virtual bool HasKeyboard() const = 0;
+  // Switches the mouse's reports off (and on again) where they arrive as input bytes, as a
+  // terminal's do: while nothing reads the mouse, a click must not look like a key. A host
+  // whose mouse never arrives as input bytes has nothing to do.
+  virtual void SetMouseReports(bool /*on*/) {}
 
   // Starts a tone on the best sound device present and returns at once; the device stops it
   // after the given time.

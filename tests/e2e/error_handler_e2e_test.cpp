@@ -4,10 +4,12 @@
 // current drive until the node record is read, and in the node's directory after.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -124,6 +126,33 @@ TEST(ErrorHandlerTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
   EXPECT_EQ(ReadIfThere(sttyFile), "ixon isig icanon echo ");
   EXPECT_EQ(LogLines(bbs.Package().ReadFile("TOLVANE.ERR")), ConflictLog(file));
   files.ExpectUnchanged();
+}
+
+// A click and a wheel turn during the retry pause are no keys: the pause runs its 5 seconds.
+// A terminal sends mouse reports only while the program asks for them, as tmux does here.
+TEST(ErrorHandlerTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  DosBbs bbs;
+  const std::string dir = bbs.Package().Dir();
+  LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
+  TmuxPane pane("cd " + dir + " && env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " +
+                VIGILOR_BINARY + " /WaitUp:1:0; echo EXIT=$?; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("ReTry #1 in 5 Seconds", 10));
+  const auto first = std::chrono::steady_clock::now();
+  const std::string flags = pane.Flags();
+  EXPECT_EQ(flags.substr(1), " 0 0\n") << "mouse reporting while nothing reads the mouse";
+  if (flags.substr(1) != " 0 0\n") {
+    pane.SendKeys("\x1b[<0;20;15M\x1b[<0;20;15m");  // a left click
+    pane.SendKeys("\x1b[<65;20;15M");               // a wheel turn down
+  }
+  ASSERT_TRUE(pane.WaitForText("ReTry #2 in 5 Seconds", 12));
+  const double apart =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+  EXPECT_GT(apart, 4.0);
+  lock.Release();
+  ASSERT_TRUE(pane.WaitForText("EXIT=10", 20));
+  // Reporting was switched on again after each pause, and off at the end.
+  EXPECT_EQ(pane.Flags(), "1 0 0\n");
 }
 
 TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptied) {
@@ -284,6 +313,97 @@ TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
                             "access error)\n");
   EXPECT_TRUE(std::filesystem::is_symlink(bbs.NodeDir(1) + "/TOLVANE.ERR"));
   files.ExpectUnchanged();
+}
+
+// Without a terminal only the final screen is written: after the last retry it still says why
+// the run ended. Real time: 40 pauses of 5 seconds and the closing 10.
+TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
+  DosBbs bbs;
+  const BbsFiles files(bbs);
+  LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
+  RunOptions options = PlainRun(bbs, "/WaitDown:1:60");
+  options.timeoutSeconds = 400;
+  const RunResult result = RunBinary(options);
+  EXPECT_EQ(result.exitCode, 70);
+  EXPECT_EQ(result.err, "");
+  const std::vector<std::string> lines = LinesOf(result.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), std::string(27, ' ') + "Tried 40 Times.  Aborting.") << result.out;
+  files.ExpectUnchanged();
+}
+
+// A node directory that its user may search but not list (mode 711): the program's lower-case
+// "pcboard.dat" cannot be matched against the listing, so it is tried in upper case, as DOS
+// programs write it, and read; the short file then ends the run with its error. Root lists
+// any directory, so a root run is made as nobody.
+TEST(ErrorHandlerEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFiles) {
+  DosBbs bbs;
+  bbs.SetBbsConfig(60);
+  std::filesystem::rename(bbs.NodeDir(1) + "/pcboard.dat", bbs.NodeDir(1) + "/PCBOARD.DAT");
+  std::filesystem::permissions(bbs.NodeDir(1), std::filesystem::perms(0711));
+  RunOptions options = PlainRun(bbs, "/WaitDown:1:60");
+  if (geteuid() == 0) {
+    options.arguments.insert(options.arguments.begin(),
+                             {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+    options.program = "/usr/bin/setpriv";
+    if (!std::filesystem::exists(options.program)) GTEST_SKIP() << "no setpriv to drop root";
+  }
+  const RunResult result = RunBinary(options);
+  EXPECT_EQ(result.exitCode, 62) << result.out << result.err;
+  EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
+}
+
+// TOLVANE.ERR is the only file the program writes: a name there that leads to another file
+// (a link to a BBS file, a dangling link, a second name of a file the run read) is a log that
+// cannot be written, and what it leads to is left as it was.
+TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
+  struct Row {
+    const char* what;
+    std::function<void(const std::string& log)> make;
+  };
+  const Row rows[] = {
+      {"a link to the status file",
+       [](const std::string& log) { std::filesystem::create_symlink("../usernet.xxx", log); }},
+      {"a dangling link",
+       [](const std::string& log) { std::filesystem::create_symlink("../made.err", log); }},
+      {"a second name of PCBOARD.DAT, which the run read",
+       [](const std::string& log) {
+         std::filesystem::create_hard_link(std::filesystem::path(log).parent_path() / "pcboard.dat",
+                                           log);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DosBbs bbs;
+    bbs.SetBbsConfig(99);
+    const BbsFiles files(bbs);
+    const std::string log = bbs.NodeDir(1) + "/TOLVANE.ERR";
+    row.make(log);
+    const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
+    EXPECT_EQ(result.exitCode, 62);
+    EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "vigilor: the error log " + log +
+                              " could not be written: run-time error 75 (path/file access "
+                              "error)\n");
+    files.ExpectUnchanged();
+    EXPECT_FALSE(bbs.Package().Exists("pcb/made.err"));
+  }
+}
+
+// Ten runs that fail at once append to one log: each entry is one write, so none is torn.
+TEST(ErrorHandlerEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
+  DosBbs bbs;
+  bbs.SetBbsConfig(60);
+  std::vector<std::unique_ptr<RunningBinary>> runs;
+  for (int run = 0; run < 10; ++run) {
+    runs.push_back(std::make_unique<RunningBinary>(PlainRun(bbs, "/WaitDown:1:60")));
+  }
+  for (auto& run : runs) EXPECT_EQ(run->Wait().exitCode, 62);
+  const std::vector<std::string> entry =
+      Concat({Header(), {"Misc Error =  62", "  Error Code 0:1"}});
+  std::vector<std::string> all;
+  for (int run = 0; run < 10; ++run) all = Concat({all, entry});
+  EXPECT_EQ(LogLines(bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR")), all);
 }
 
 // In a terminal: the box stays on the screen, and the line about the log follows it once the

@@ -51,7 +51,9 @@ TEST_F(SharingTest, TooFewFreeDescriptorsIsTooManyFilesNotNoSharing) {
   RunOptions options;
   options.program = "/bin/sh";
   options.arguments = {"-c", "ulimit -n 5 && exec \"$0\" /WaitDown:1:10", VIGILOR_BINARY};
-  options.environment = {"TOLVANE=" + package.Dir()};
+  // The package directory is the current drive, so the log (before any node record is read,
+  // in that drive's root) stays in the tree, when a descriptor is left to open it at all.
+  options.environment = {"TOLVANE=" + package.Dir(), "TOLVANE_DRIVES=C=" + package.Dir()};
   options.workingDirectory = package.Dir();
   const RunResult result = RunBinary(options);
   EXPECT_EQ(result.exitCode, 67) << result.out << result.err;

@@ -308,8 +308,11 @@ TEST_F(ErrorHandlerTest, FortyFailedRetriesEndWithTheConflictNumber) {
   EXPECT_EQ(log[48], "  Tried 40 Times.  Aborting.");
   EXPECT_EQ(state().windows.Depth(), 0);
   EXPECT_EQ(program.services.console.CurrentAttribute(), 0x0F);
-  EXPECT_EQ(program.services.console.CursorRow(), 23);
   EXPECT_FALSE(program.services.files.IsOpen(ErrorLogChannel));
+  // The closed window took its text along: the ending says it again, where the waits do.
+  EXPECT_EQ(testing::RowText(program.Screen(), 23),
+            std::string(27, ' ') + "Tried 40 Times.  Aborting." + std::string(27, ' '));
+  EXPECT_EQ(RowAttributes(program.Screen(), 23), Repeated("0F", 80));
 }
 
 TEST_F(ErrorHandlerTest, ErrorGoesToTheUnitOfTheRunningOperation) {
@@ -434,6 +437,20 @@ TEST(ErrorHandlerSecondError, EndsTheRunWithTheFirstError) {
   // The log got its lines before the speaker failed.
   EXPECT_EQ(LogLines(tree.Read("TOLVANE.ERR")),
             Concat({kHeader, {"Misc Error =  62", "  Error Code 0:0"}}));
+}
+
+// A run in a test has a current drive of its own: an error before any node directory is known
+// logs in that drive's root, inside the test's tree, never in the host's root.
+TEST(ErrorHandlerLogPlace, ARunWithoutANodeDirectoryLogsInItsOwnCurrentDrive) {
+  if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "drive letters are the system's own here";
+  FakeProgram run{{}};
+  InstallErrorHandler(run.state, ErrorUnit::StartUp);
+  EXPECT_EQ(run.ExitCodeOf([&] {
+    GuardedStep(run.state, [] { throw RunTimeError(ErrorNumbers::InputPastEndOfFile); });
+  }),
+            62);
+  EXPECT_TRUE(run.currentDrive.Tree().Exists("TOLVANE.ERR"));
+  EXPECT_TRUE(run.state.errors.diagnostic.empty()) << run.state.errors.diagnostic;
 }
 
 // The current drive's root: drive C holds the working directory.

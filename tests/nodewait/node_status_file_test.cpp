@@ -114,15 +114,29 @@ TEST(NodeStatusBitmapTest, ReadsTheActiveBitmapWhereTheHeaderPutsIt) {
   }
 }
 
+// Node 5 of a 4-node header: byte 8 bit 4 would be its bit if it were listed, and its
+// record lies at 521, past the 4 records the file holds.
 TEST(NodeStatusBitmapTest, NodeAboveTheNodeCountIsNeverActive) {
   BbsFixture bbs({.configuredNodes = 1, .nodeCount = 4, .recordSize = 128});
   WaitHarness run(bbs.Environment());
   NodeWatch watch = OpenNodeStatusFile(run.state, bbs.Status().Path(), 5);
-  // Byte 8 bit 4 would be node 5's bit if it were listed; its record lies past the end.
   bbs.Status().WriteAt(8, "\xFF");
+  bbs.Status().WriteAt(521, "D");
   const NodeStatus status = ReadNodeStatus(run.state, watch);
+  EXPECT_TRUE(status.known);
   EXPECT_EQ(status.active, 0);
-  EXPECT_EQ(TrimText(status.text), "Node is not up");
+  EXPECT_EQ(TrimText(status.text), "Out to DOS - in a door");
+}
+
+// Past the end of the file the letter is not known, for a node above the count as for any.
+TEST(NodeStatusBitmapTest, NodeAboveTheNodeCountWithItsRecordPastTheEndReadsUnknown) {
+  BbsFixture bbs({.configuredNodes = 1, .nodeCount = 2, .recordSize = 128});
+  WaitHarness run(bbs.Environment());
+  NodeWatch watch = OpenNodeStatusFile(run.state, bbs.Status().Path(), 3);
+  const NodeStatus status = ReadNodeStatus(run.state, watch);
+  EXPECT_FALSE(status.known);
+  EXPECT_EQ(status.active, 0);
+  EXPECT_EQ(TrimText(status.text), "Unknown????");
 }
 
 // The BBS writes a new file and renames it over the open one: the next read opens the name
@@ -145,9 +159,12 @@ TEST_F(NodeStatusFileTest, AFileRenamedOverTheOpenOneIsOpenedAndPlacedAfresh) {
 TEST_F(NodeStatusFileTest, ARemovedFileIsFileNotFound) {
   if (!testing::TreesAreHostPaths())
     GTEST_SKIP() << "the system removes no file that is open, as DOS";
+  // The node's directory holds the log, not the root of the current drive outside the tree.
+  run.state.nodeConfig.Assign(NodeConfigBytes({bbs.NodeDir(1)}));
   NodeWatch watch = Open(1);
   std::filesystem::remove(bbs.Status().Path());
   EXPECT_EQ(run.Run([&] { ReadNodeStatus(run.state, watch); }), 53);
+  EXPECT_TRUE(std::filesystem::exists(bbs.NodeDir(1) + "/TOLVANE.ERR"));
 }
 
 // Cut short, the file no longer holds what the node's state is read from: the missing bytes

@@ -234,7 +234,9 @@ TEST_F(FilesTest, AWriteLockOnTheSharingByteRefusesEveryOpenUntilReleased) {
     LockHolder holder(name, LockKind::DenyRead, style);
     EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 0, FileModes::BinaryReadWriteShared); }), 70);
     EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 0, FileModes::InputCompatibility); }), 70);
-    EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 0, FileModes::Output); }), 70);
+    // A run that has not read the file: this one never writes what it read.
+    FileChannels writer{environment};
+    EXPECT_EQ(ErrorOf([&] { writer.OpenFile(name, 1, 0, FileModes::Output); }), 70);
     EXPECT_EQ(ReadWholeFile(name), "status");
     EXPECT_FALSE(CanOpenForReading(name, environment));
     holder.Release();
@@ -248,13 +250,41 @@ TEST_F(FilesTest, AWriteLockOnTheSharingByteRefusesEveryOpenUntilReleased) {
 TEST_F(FilesTest, AReadLockOnTheSharingByteRefusesOnlyWritingOpens) {
   const std::string name = tree.Write("TOLVANE.ERR", "kept\r\n");
   LockHolder holder(name, LockKind::DenyWrite);
-  files.OpenFile(name, 1, 0, FileModes::BinaryReadWriteShared);
+  // Read by another run: this one never writes what it read.
+  FileChannels reader{environment};
+  reader.OpenFile(name, 1, 0, FileModes::BinaryReadWriteShared);
   EXPECT_TRUE(CanOpenForReading(name, environment));
   EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 2, 0, FileModes::AppendWriteShared); }), 70);
   EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 2, 0, FileModes::Output); }), 70);
   EXPECT_EQ(ReadWholeFile(name), "kept\r\n");
   holder.Release();
   files.OpenFile(name, 2, 0, FileModes::AppendWriteShared);
+}
+
+// The one file written, the log, must never become another file: not through a link in its
+// place, nor as a second name of a file the run has opened to read (open now or closed since).
+TEST_F(FilesTest, AWritingOpenNeverReachesAnotherFile) {
+  const std::string status = tree.Write("usernet.xxx", "status");
+  files.OpenFile(status, 1, 0, FileModes::BinaryReadShared);
+  const std::string config = tree.Write("pcboard.dat", "config\r\n");
+  files.OpenFile(config, 2, 0, FileModes::InputCompatibility);
+  files.CloseFile(2);
+  fs::create_symlink(status, tree.Path("link.err"));
+  fs::create_symlink(tree.Path("made.txt"), tree.Path("dangling.err"));
+  fs::create_hard_link(status, tree.Path("open.err"));
+  fs::create_hard_link(config, tree.Path("read.err"));
+  tree.MakeDirectory("directory.err");
+  for (const char* name : {"link.err", "dangling.err", "open.err", "read.err", "directory.err"}) {
+    for (const std::uint16_t mode : {FileModes::AppendWriteShared, FileModes::Output}) {
+      EXPECT_EQ(ErrorOf([&] { files.OpenFile(tree.Path(name), 3, 0, mode); }), 75) << name;
+      EXPECT_FALSE(files.IsOpen(3));
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(status), "status");
+  EXPECT_EQ(ReadWholeFile(config), "config\r\n");
+  EXPECT_FALSE(fs::exists(tree.Path("made.txt")));
+  // Reading through a link is as before: only writing refuses it.
+  files.OpenFile(tree.Path("link.err"), 3, 0, FileModes::BinaryReadShared);
 }
 
 TEST_F(FilesTest, ANameNoLongerNamesItsOpenFileOnceRenamedOverOrRemoved) {

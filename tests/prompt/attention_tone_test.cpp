@@ -7,11 +7,13 @@
 #include "platform/clock.h"
 #include "support/fake_program.h"
 #include "support/record_bytes.h"
+#include "support/temp_tree.h"
 
 namespace vigilor {
 namespace {
 
 using testing::FakeProgram;
+using testing::NodeConfigBytes;
 using testing::OptionsBytes;
 
 TEST(AttentionTone, FrequencyAndSoundFlagDecideTheTone) {
@@ -41,10 +43,14 @@ TEST(AttentionTone, FrequencyAndSoundFlagDecideTheTone) {
 }
 
 TEST(AttentionTone, FrequencyBelowTheSpeakerRangeIsRunTimeError5) {
+  // The error's log goes to the node's directory in the test's tree, not to the host's root.
+  const testing::TempTree tree;
   FakeProgram program{{}};
+  program.state.nodeConfig.Assign(NodeConfigBytes({tree.Root().string()}));
   program.state.SoundEnabled = true;
   program.state.options.Assign(OptionsBytes({.toneFrequency = 36}));
   EXPECT_EQ(program.EndOf([&] { AttentionTone(program.state); }), 5);
+  EXPECT_TRUE(tree.Exists("TOLVANE.ERR"));
 }
 
 }  // namespace

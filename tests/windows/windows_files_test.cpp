@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/host_file.h"
@@ -63,8 +65,10 @@ TEST_F(WindowsFilesTest, AHolderThatDeniesWritingLetsAReaderIn) {
   const std::string name = tree.Write("Tolvane.cfg", "x");
   Holder holder(name, GENERIC_READ, FILE_SHARE_READ);
   ASSERT_TRUE(holder.Held());
-  files.OpenFile(name, 1, 0, FileModes::BinaryReadWriteShared);
-  EXPECT_EQ(files.ReadRecord(1, 1, 1), "x");
+  // Read by another run: a run never writes what it read.
+  FileChannels reader{environment};
+  reader.OpenFile(name, 1, 0, FileModes::BinaryReadWriteShared);
+  EXPECT_EQ(reader.ReadRecord(1, 1, 1), "x");
   EXPECT_TRUE(CanOpenForReading(name, environment));
   EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 2, 0, FileModes::AppendWriteShared); }), 70);
 }
@@ -165,6 +169,40 @@ TEST(WindowsIdentityTest, AnOpenFileAndItsPathHaveOneIdentityAnotherFileAnother)
   FileChannels files{Environment{{}}};
   files.OpenFile(name, 1, 0, FileModes::BinaryReadShared);
   EXPECT_TRUE(files.StillNamesOpenFile(1));
+}
+
+// The log must never become another file: a link (a reparse point) in its place is refused,
+// as is a second name of a file the run has opened to read.
+TEST_F(WindowsFilesTest, AWritingOpenNeverReachesAnotherFile) {
+  const std::string status = tree.Write("usernet.xxx", "status");
+  files.OpenFile(status, 1, 0, FileModes::BinaryReadShared);
+  std::vector<std::string> names;
+  if (CreateHardLinkA(tree.Path("second.err").c_str(), status.c_str(), nullptr)) {
+    names.push_back("second.err");
+  }
+  // A link counts only where the system shows it as a reparse point and opens it as one; Wine
+  // makes links but opens what they name even when asked for the link itself.
+  const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  const auto linked = [&](const char* link, const std::string& target) {
+    return !wine && CreateSymbolicLinkA(tree.Path(link).c_str(), target.c_str(), 0) &&
+           (GetFileAttributesA(tree.Path(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  };
+  tree.Write("other.txt", "other");
+  if (linked("link.err", tree.Path("other.txt"))) names.push_back("link.err");
+  if (linked("dangling.err", tree.Path("made.txt"))) names.push_back("dangling.err");
+  tree.MakeDirectory("directory.err");
+  names.push_back("directory.err");
+  for (const std::string& name : names) {
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile(tree.Path(name), 3, 0, FileModes::AppendWriteShared); }),
+              75)
+        << name;
+    EXPECT_FALSE(files.IsOpen(3));
+    files.CloseFile(3);
+  }
+  EXPECT_EQ(testing::ReadWholeFile(status), "status");
+  EXPECT_EQ(tree.Read("other.txt"), "other");
+  EXPECT_FALSE(tree.Exists("made.txt"));
+  if (names.size() < 4) GTEST_SKIP() << "links cannot be made here; tested: " << names.size();
 }
 
 }  // namespace

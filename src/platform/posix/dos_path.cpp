@@ -1,11 +1,14 @@
 #include "platform/dos_path.h"
 
+#include <array>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "platform/conversions.h"
+#include "platform/run_time_error.h"
 
 namespace fs = std::filesystem;
 
@@ -111,22 +114,41 @@ bool CaseInsensitiveEqual(std::string_view a, std::string_view b) {
   return a.size() == b.size() && UpperCase(a) == UpperCase(b);
 }
 
-// The directory entry that names component: the exact name first, else the first of the
-// names equal to it without regard to case (in name order, so the choice is stable).
-std::string MatchEntry(const fs::path& directory, const std::string& component) {
+bool EntryExists(const fs::path& path) {
   std::error_code error;
-  if (fs::symlink_status(directory / component, error).type() != fs::file_type::not_found &&
-      !error) {
-    return component;
-  }
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+constexpr std::array<HostErrorMapping, 5> ListingErrors{{
+    {EACCES, ErrorNumbers::PathFileAccessError},
+    {EPERM, ErrorNumbers::PathFileAccessError},
+    {ENOMEM, ErrorNumbers::OutOfMemory},
+    {EMFILE, ErrorNumbers::TooManyFiles},
+    {ENFILE, ErrorNumbers::TooManyFiles},
+}};
+
+// The directory entry that names component: the exact name first, else the first of the
+// names equal to it without regard to case (in name order, so the choice is stable). A
+// directory that cannot be listed is no proof that the entry is missing: the name in upper
+// case is tried too (DOS programs write either), and failing that the listing's error is
+// raised. A directory that is not there leaves the name as built, for the open to report.
+std::string MatchEntry(const fs::path& directory, const std::string& component) {
+  if (EntryExists(directory / component)) return component;
   std::optional<std::string> match;
+  std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
     std::string name = it->path().filename().string();
     if (CaseInsensitiveEqual(name, component) && (!match || name < *match)) {
       match = std::move(name);
     }
   }
-  return match.value_or(component);
+  if (!error || match) return match.value_or(component);
+  const std::string upper = UpperCase(component);
+  if (EntryExists(directory / upper)) return upper;
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+    return component;
+  }
+  throw RunTimeError(MapHostError(ListingErrors, error.value(), ErrorNumbers::DeviceIoError));
 }
 
 }  // namespace

@@ -202,12 +202,16 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   // Not blocking on open keeps a FIFO or a leased file from stalling the program.
   int flags = (writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
   if (mode == HostOpenMode::Appending) flags |= O_APPEND;
+  // A file the program writes is never reached through a link that someone else may have put
+  // in its place: the write would land in, or create, the file the link names.
+  if (writing) flags |= O_NOFOLLOW;
   int descriptor = OpenDescriptor(path, flags);
   // Created only when missing, so an existing file opens without any right to create.
   if (descriptor == -1 && errno == ENOENT && mode != HostOpenMode::ReadExisting) {
     descriptor = OpenDescriptor(path, flags | O_CREAT);
   }
   if (descriptor == -1) {
+    if (writing && errno == ELOOP) throw RunTimeError(ErrorNumbers::PathFileAccessError);
     if (errno == ENOENT) {
       throw RunTimeError(mode == HostOpenMode::ReadExisting ? MissingFileError(path)
                                                             : ErrorNumbers::PathNotFound);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/plain_screen_text.h"
 #include "platform/posix/pc_speaker.h"
@@ -20,6 +21,10 @@
 
 namespace vigilor {
 namespace {
+
+// xterm mouse reporting, SGR encoding.
+constexpr std::string_view MouseReportsOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view MouseReportsOff = "\x1b[?1006l\x1b[?1000l";
 
 // At the end a sounding tone may run on this long before the speaker is silenced.
 constexpr double LongestToneAtEnd = 2.0;
@@ -101,8 +106,7 @@ ConsoleHost::ConsoleHost() : state_(std::make_unique<State>()) {
     // Undo pushed first runs last: colours go back to the terminal's own after the modes.
     posix::SwitchTerminalMode("", "\x1b[0m");
     posix::SwitchTerminalMode("\x1b[?7l", "\x1b[?7h");
-    if (state_->keyboard)
-      posix::SwitchTerminalMode("\x1b[?1000h\x1b[?1006h", "\x1b[?1006l\x1b[?1000l");
+    if (state_->keyboard) posix::SwitchTerminalMode(MouseReportsOn, MouseReportsOff);
   }
 }
 
@@ -236,6 +240,11 @@ void ConsoleHost::StartTone(int frequency, double seconds) {
   } else if (state_->terminal && !state_->finished && posix::HoldTerminalWhileForeground()) {
     posix::WriteAll(STDOUT_FILENO, "\a");
   }
+}
+
+void ConsoleHost::SetMouseReports(bool on) {
+  if (!state_->terminal || !state_->keyboard || !posix::HoldTerminalWhileForeground()) return;
+  posix::WriteAll(STDOUT_FILENO, on ? MouseReportsOn : MouseReportsOff);
 }
 
 void ConsoleHost::ShowScreen() {

@@ -112,6 +112,22 @@ bool IsDiskFile(HANDLE handle) {
   return GetFileType(handle) == FILE_TYPE_DISK;
 }
 
+// A file of data: no directory, and no reparse point (a link to somewhere else).
+bool IsPlainFile(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO information{};
+  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &information,
+                                      sizeof information) &&
+         information.ReparseTag == 0 &&
+         (information.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+             0;
+}
+
+bool IsLink(const std::string& path) {
+  const std::u16string wide = Utf16FromCp437(path);
+  const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(wide.c_str()));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 void SeekHandle(HANDLE handle, std::int64_t offset, DWORD method) {
   LARGE_INTEGER distance{};
   distance.QuadPart = offset;
@@ -150,11 +166,19 @@ HostFile::HostFile() = default;
 HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share,
                    DosAccess /*access*/) {
   const DWORD disposition = mode == HostOpenMode::ReadExisting ? OPEN_EXISTING : OPEN_ALWAYS;
-  HandleGuard guard(OpenHandle(path, AccessFor(mode), ShareFlags(share), disposition));
+  const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
+  // A file the program writes is never reached through a link (a reparse point) that someone
+  // else may have put in its place: a link found there is refused, and one put there after
+  // that look is opened itself, not followed, and refused once open.
+  if (writing && IsLink(path)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  const DWORD flags =
+      writing ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+  HandleGuard guard(OpenHandle(path, AccessFor(mode), ShareFlags(share), disposition, flags));
   if (guard.Get() == INVALID_HANDLE_VALUE) {
     RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);
   }
   if (!IsDiskFile(guard.Get())) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (writing && !IsPlainFile(guard.Get())) throw RunTimeError(ErrorNumbers::PathFileAccessError);
   // Truncated only once the open has succeeded, so a refused open leaves the data alone.
   if (mode == HostOpenMode::WriteTruncating && !SetEndOfFile(guard.Get())) {
     RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);

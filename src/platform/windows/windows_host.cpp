@@ -256,6 +256,13 @@ bool ConsoleHost::HasKeyboard() const {
   return state_->keyboard;
 }
 
+void ConsoleHost::SetMouseReports(bool on) {
+  if (!state_->keyboard) return;
+  DWORD mode = 0;
+  if (!GetConsoleMode(state_->input, &mode)) return;
+  SetConsoleMode(state_->input, on ? mode | ENABLE_MOUSE_INPUT : mode & ~ENABLE_MOUSE_INPUT);
+}
+
 void ConsoleHost::StartTone(int frequency, double seconds) {
   if (state_->finished) return;
   if (!state_->tones) state_->tones = std::make_unique<windows::TonePlayer>();
