@@ -17,12 +17,13 @@ const OpenedFile* FileOfCode(std::int16_t fileCode) {
 }
 
 FileOpening::FileOpening(ProgramState& state, const OpenedFile& file)
-    : FileOpening(state, file, state.PackageDir + std::string(file.name)) {
-  assert(file.namedBy == NamedBy::PackageDir);
-}
+    : FileOpening(state, file, state.PackageDir + std::string(file.name)) {}
 
 FileOpening::FileOpening(ProgramState& state, const OpenedFile& file, std::string name)
     : state_(state), file_(file), name_(std::move(name)) {
+  // A package file opened under another name would be reported under its own.
+  assert(file.namedBy == NamedBy::Opener || (file.namedBy == NamedBy::PackageDir &&
+                                             name_ == state.PackageDir + std::string(file.name)));
   assert(file.fileCode != FileCodes::None);
   state.errors.FileCode = file.fileCode;
   state.errors.ReportedFile = name_;
