@@ -22,6 +22,7 @@
 #include "support/fake_program.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
+#include "support/sanitizers.h"
 #include "support/screen_text.h"
 
 namespace vigilor::testing {
@@ -173,6 +174,7 @@ TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
 // The main sequence's own code, 66, is seen when the file-sharing test after the opening of
 // the text file finds no file handle left: the process may open one file more, no second.
 TEST(ErrorContextTest, MainSequenceNamesItsLocation) {
+  if (BuiltWithSanitizers) GTEST_SKIP() << NoFreeDescriptorsUnderSanitizers;
   BbsFixture bbs;
   FakeProgram program(bbs.Environment(), {"/WaitDown:1:0"});
   struct rlimit saved {};
