@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/opened_files.h"
 #include "platform/clock.h"
 #include "support/error_log_lines.h"
 #include "support/fake_program.h"
