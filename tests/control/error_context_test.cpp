@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,9 +105,6 @@ TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
   // The BBS renames a new status file over the open one while the wait runs, and holds it
   // against reading: the wait opens it afresh, with no look before.
   const auto replaced = [](BbsFixture& bbs) -> std::shared_ptr<void> {
-    // The old file stays linked: a freed inode could come back as the log's, which the run
-    // then takes for a file it has read.
-    std::filesystem::create_hard_link(bbs.Status().Path(), bbs.Package().Path("pcb/usernet.old"));
     bbs.Status().ReplaceWith(NodeStatusFile(bbs.Package().Dir() + "/pcb/usernet.new", 10, 128));
     return std::make_shared<LockHolder>(bbs.Status().Path(), LockKind::DenyRead);
   };
