@@ -8,19 +8,12 @@
 #include "dos/conversions.h"
 #include "dos/files.h"
 #include "errors/error_handler.h"
+#include "errors/opened_files.h"
 #include "prompt/attention_tone.h"
 #include "prompt/usage_screen.h"
 #include "state/program_state.h"
 
 namespace vigilor {
-
-namespace {
-
-constexpr int ConfigCheckChannel = 8;
-constexpr std::int16_t CheckConfigurationLocation = 1;
-constexpr std::int16_t ConfigMissingLocation = 2;
-
-}  // namespace
 
 std::int32_t ConfiguredNodeCount(std::int32_t fileLength) {
   return static_cast<std::int32_t>(
@@ -35,17 +28,12 @@ void EndNotConfigured(ProgramState& state) {
 
 void CheckNodeConfiguration(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::Configuration);
-  state.errors.LocationCode = CheckConfigurationLocation;
+  state.errors.LocationCode = LocationCodes::CheckConfiguration;
   InstallErrorHandler(state, ErrorUnit::Configuration);
   LoadOptions(state);
 
   FileChannels& files = state.services.files;
-  state.errors.FileCode = FileCodes::NodeConfig;
-  // A missing file is created empty here, so the package shows up as not configured.
-  GuardedStep(state, [&] {
-    files.OpenFile(state.PackageDir + "Tolvane.cfg", ConfigCheckChannel, NodeConfigRecordLength,
-                   FileModes::RandomReadShared);
-  });
+  FileOpening(state, OpenedFiles::NodeConfigCheck).Open();
   if (GuardedStep(state, [&] { return files.FileLength(ConfigCheckChannel); }) <
       NodeConfigRecordLength) {
     AttentionTone(state);
@@ -57,7 +45,7 @@ void CheckNodeConfiguration(ProgramState& state) {
 
 void ConfigMissingWindow(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::Configuration);
-  state.errors.LocationCode = ConfigMissingLocation;
+  state.errors.LocationCode = LocationCodes::ConfigMissingWindow;
   InstallErrorHandler(state, ErrorUnit::Configuration);
   OpenTextFile(state);
 

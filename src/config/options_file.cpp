@@ -7,6 +7,7 @@
 #include "config/startup_report.h"
 #include "dos/files.h"
 #include "errors/error_handler.h"
+#include "errors/opened_files.h"
 #include "prompt/attention_tone.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
@@ -18,12 +19,11 @@ void LoadOptions(ProgramState& state) {
   FindPackageDirectory(state);
   FileChannels& files = state.services.files;
   files.CloseFile(OptionsChannel);
-  state.errors.FileCode = FileCodes::Options;
-  const std::string name = state.PackageDir + "Tolvane.opt";
-  if (!FileExists(name, state.services.environment)) {
-    EndWithFileReport(state, "  " + name + " not found!");
+  FileOpening options(state, OpenedFiles::Options);
+  if (!FileExists(options.Name(), state.services.environment)) {
+    EndWithFileReport(state, "  " + options.Name() + " not found!");
   }
-  GuardedStep(state, [&] { files.OpenFile(name, OptionsChannel, 0, FileModes::BinaryReadShared); });
+  options.Open();
   if (GuardedStep(state, [&] { return files.FileLength(OptionsChannel); }) != OptionsRecordLength) {
     EndWithFileReport(state, " Tolvane Not Configured!");
   }
@@ -40,10 +40,7 @@ void CheckConfiguration(ProgramState& state) {
   // The check always sounds its report, whatever the options say.
   state.SoundEnabled = true;
   FileChannels& files = state.services.files;
-  state.errors.FileCode = FileCodes::Options;
-  const std::string name = state.PackageDir + "Tolvane.opt";
-  GuardedStep(state,
-              [&] { files.OpenFile(name, OptionsChannel, 0, FileModes::BinaryReadWriteShared); });
+  FileOpening(state, OpenedFiles::OptionsCheck).Open();
   state.options.Assign(GuardedStep(
       state, [&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
   const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(OptionsChannel); });

@@ -5,9 +5,6 @@ namespace vigilor {
 
 struct ProgramState;
 
-// The channel the options file is read on; the main sequence closes it after the check.
-inline constexpr int OptionsChannel = 2;
-
 // Finds the package directory and reloads the options record; ends the program (exit code 5)
 // when the file is missing or not 285 bytes long.
 void LoadOptions(ProgramState& state);

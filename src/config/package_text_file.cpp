@@ -6,6 +6,7 @@
 #include "config/startup_report.h"
 #include "dos/files.h"
 #include "errors/error_handler.h"
+#include "errors/opened_files.h"
 #include "layout/package_text_layout.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
@@ -17,18 +18,15 @@ void OpenTextFile(ProgramState& state) {
   LoadOptions(state);
   FileChannels& files = state.services.files;
   files.CloseFile(PackageTextChannel);
-  state.errors.FileCode = FileCodes::PackageText;
-  const std::string name = state.PackageDir + "Tolvane.dat";
-  if (!FileExists(name, state.services.environment)) {
+  FileOpening text(state, OpenedFiles::PackageText);
+  if (!FileExists(text.Name(), state.services.environment)) {
     ShowStartupReport(state.services.console,
-                      {"Tolvane Text File Not Found!", "File name : " + name, "Exiting"});
+                      {"Tolvane Text File Not Found!", "File name : " + text.Name(), "Exiting"});
     files.CloseAllFiles();
     // The run did not wait, so it must not end as a success would.
     state.services.ExitProgram(5);
   }
-  GuardedStep(state, [&] {
-    files.OpenFile(name, PackageTextChannel, 0, FileModes::BinaryReadWriteShared);
-  });
+  text.Open();
 }
 
 std::string ReadPackageText(ProgramState& state, float line) {

@@ -7,8 +7,6 @@ namespace vigilor {
 
 struct ProgramState;
 
-inline constexpr int PackageTextChannel = 10;
-
 // Reloads the options and opens the text file on channel 10; ends the program when it is
 // missing.
 void OpenTextFile(ProgramState& state);

@@ -8,15 +8,12 @@
 #include "control/command_line.h"
 #include "dos/files.h"
 #include "errors/error_handler.h"
+#include "errors/opened_files.h"
 #include "nodewait/node_wait.h"
 #include "prompt/usage_screen.h"
 #include "state/program_state.h"
 
 namespace vigilor {
-
-namespace {
-constexpr std::int16_t MainSequenceLocation = 66;
-}  // namespace
 
 RunOutcome RunProgram(ProgramState& state) {
   int exitCode = 0;
@@ -24,7 +21,7 @@ RunOutcome RunProgram(ProgramState& state) {
     try {
       // Start-up: the window tables and error texts are fresh in the state.
       InstallErrorHandler(state, ErrorUnit::StartUp);
-      state.errors.LocationCode = 0;
+      state.errors.LocationCode = LocationCodes::StartUp;
       MainSequence(state);
     } catch (const RunTimeError& error) {
       HandleUnguardedError(state, error.ErrorNumber());
@@ -52,7 +49,7 @@ void CheckFileSharing(ProgramState& state, bool shareInstalled, bool netWareShel
 
 void MainSequence(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::StartUp);
-  state.errors.LocationCode = MainSequenceLocation;
+  state.errors.LocationCode = LocationCodes::MainSequence;
   InstallErrorHandler(state, ErrorUnit::StartUp);
   LoadOptions(state);
   OpenTextFile(state);
@@ -66,9 +63,7 @@ void MainSequence(ProgramState& state) {
   console.WriteLine("Initalizing...");
 
   // A test that fails for another reason than missing lock support is a run-time error.
-  const bool shareInstalled = GuardedStep(state, [&] {
-    return ShareInstalled(state.PackageDir + "Tolvane.dat", state.services.environment);
-  });
+  const bool shareInstalled = FileOpening(state, OpenedFiles::SharingTest).ShareInstalled();
   CheckFileSharing(state, shareInstalled, NetWareShellPresent());
 
   state.mouse.ResetMouse();

@@ -177,7 +177,12 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
   HostFile file(path.path, hostMode, ShareOf(modeWord), AccessOf(modeWord, mode));
   const FileIdentity identity = file.Identity();
   if (Writes(mode) && ReadBefore(identity)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
-  if (!Writes(mode) && !ReadBefore(identity)) readFiles_.push_back(identity);
+  if (!Writes(mode) &&
+      std::none_of(readFiles_.begin(), readFiles_.end(), [&](const ReadFile& read) {
+        return read.identity == identity && read.hostPath == path.path;
+      })) {
+    readFiles_.push_back({identity, path.path});
+  }
   channels_[channel] = std::make_unique<OpenChannel>(
       std::move(file), path.path, mode, recordLength == 0 ? DefaultRecordLength : recordLength);
 }
@@ -210,7 +215,13 @@ std::optional<std::int32_t> FileChannels::LengthWhileNamed(int channel) {
 }
 
 bool FileChannels::ReadBefore(const std::optional<FileIdentity>& identity) const {
-  return identity && std::find(readFiles_.begin(), readFiles_.end(), *identity) != readFiles_.end();
+  if (!identity) return false;
+  for (const auto& open : channels_) {
+    if (open && !Writes(open->mode) && open->file.Identity() == *identity) return true;
+  }
+  return std::any_of(readFiles_.begin(), readFiles_.end(), [&](const ReadFile& read) {
+    return read.identity == *identity && HostPathIdentity(read.hostPath) == identity;
+  });
 }
 
 OpenChannel& FileChannels::Channel(int channel) {

@@ -84,8 +84,14 @@ class FileChannels {
 
   const Environment& environment_;
   std::array<std::unique_ptr<OpenChannel>, MaxChannel + 1> channels_;
-  // Every file this run has opened to read; none of them is ever opened to write.
-  std::vector<FileIdentity> readFiles_;
+  // Every file this run has opened to read, with the name it had then; none of them is ever
+  // opened to write. A closed one counts while its name still names it: once the file is
+  // gone its inode may come back as a new file's, the log's among them.
+  struct ReadFile {
+    FileIdentity identity;
+    std::string hostPath;
+  };
+  std::vector<ReadFile> readFiles_;
 };
 
 // True when the file can be opened for reading now under deny-none sharing; never raises.

@@ -7,6 +7,7 @@
 #include "dos/conversions.h"
 #include "dos/dos_path.h"
 #include "dos/files.h"
+#include "errors/opened_files.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -53,7 +54,7 @@ class ErrorLog {
       Failed(error.ErrorNumber());
     }
     const std::uint16_t mode = unit == ErrorUnit::StartUp ? FileModes::AppendReadWriteShared
-                                                          : FileModes::AppendWriteShared;
+                                                          : OpenedFiles::ErrorLog.modeWord;
     try {
       files.OpenFile(name_, ErrorLogChannel, 0, mode);
       open_ = true;
@@ -303,20 +304,11 @@ void HandleUnguardedError(ProgramState& state, int errorNumber) {
 }
 
 std::string ReportFileName(const ProgramState& state) {
-  const std::string packageDir = TrimText(state.PackageDir);
-  switch (state.errors.FileCode) {
-    case FileCodes::PackageText:
-      return packageDir + "Tolvane.dat";
-    case FileCodes::NodeConfig:
-      return packageDir + "Tolvane.cfg";
-    case FileCodes::Options:
-      return packageDir + "Tolvane.opt";
-    case FileCodes::BbsConfig:
-    case FileCodes::NodeStatus:
-      return ShownName(state.errors.ReportedFile);
-    default:
-      return "????????.???";
-  }
+  const OpenedFile* file = FileOfCode(state.errors.FileCode);
+  if (file == nullptr) return "????????.???";
+  if (file->namedBy == NamedBy::PackageDir)
+    return TrimText(state.PackageDir) + std::string(file->name);
+  return ShownName(state.errors.ReportedFile);
 }
 
 std::string ErrorCodeText(const ProgramState& state) {
@@ -324,7 +316,7 @@ std::string ErrorCodeText(const ProgramState& state) {
 }
 
 std::string ErrorLogName(const ProgramState& state) {
-  return AppendToDirectory(TrimmedNodeDir(state), "TOLVANE.ERR");
+  return AppendToDirectory(TrimmedNodeDir(state), OpenedFiles::ErrorLog.name);
 }
 
 ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber) {

@@ -15,7 +15,6 @@ namespace vigilor {
 
 struct ProgramState;
 
-inline constexpr int ErrorLogChannel = 5;
 inline constexpr int MaxRetries = 40;
 
 // Installs the unit's instance for the rest of the run and makes it the active one.

@@ -43,10 +43,7 @@ void PlaceByHeader(ProgramState& state, NodeWatch& watch) {
 // nothing is ever written) and places the node by its header.
 void OpenStatusChannel(ProgramState& state, NodeWatch& watch) {
   watch.placed = false;
-  GuardedStep(state, [&] {
-    state.services.files.OpenFile(watch.name, watch.channel, 0, FileModes::BinaryReadShared,
-                                  MissingFile::Refuse);
-  });
+  FileOpening(state, OpenedFiles::NodeStatus, watch.name).Open();
   PlaceByHeader(state, watch);
 }
 
@@ -82,15 +79,11 @@ void DecodeNodeStatusInto(const NodePlacement& placement, std::uint8_t bitmapByt
 
 std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
   auto& files = state.services.files;
-  const std::string configName = AppendToDirectory(TrimText(nodeDir), "pcboard.dat");
+  const std::string configName = AppendToDirectory(TrimText(nodeDir), OpenedFiles::BbsConfig.name);
   if (!FileExists(configName, state.services.environment)) {
     ReportMissingFile(state, ShownName(configName));
   }
-  state.errors.FileCode = FileCodes::BbsConfig;
-  state.errors.ReportedFile = configName;
-  GuardedStep(state, [&] {
-    files.OpenFile(configName, BbsConfigChannel, 0, FileModes::InputCompatibility);
-  });
+  FileOpening(state, OpenedFiles::BbsConfig, configName).Open();
   std::string line41;
   for (int line = 1; line <= BbsConfigLinesRead; ++line) {
     std::string text = GuardedStep(state, [&] { return files.ReadTextLine(BbsConfigChannel); });
@@ -107,8 +100,6 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
 
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node) {
   auto& files = state.services.files;
-  state.errors.FileCode = FileCodes::NodeStatus;
-  state.errors.ReportedFile = name;
   NodeWatch watch;
   watch.name = name;
   watch.node = node;

@@ -6,14 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "errors/opened_files.h"
 #include "layout/node_status_layout.h"
 
 namespace vigilor {
 
 struct ProgramState;
-
-inline constexpr int BbsConfigChannel = 3;
-inline constexpr int NodeStatusChannel = 4;
 
 // Nodes that can be watched.
 inline constexpr int HighestWatchedNode = 10;
@@ -35,7 +33,7 @@ struct NodeStatus {
 // What a wait holds about the open status file between reads. The name is kept because the
 // BBS may rename a new file over the open one: the name is then opened afresh.
 struct NodeWatch {
-  int channel = NodeStatusChannel;
+  static constexpr int channel = OpenedFiles::NodeStatus.channel;
   std::string name;
   std::int16_t node = 0;
   bool placed = false;  // false while the file is too short to hold its header

@@ -7,6 +7,7 @@
 #include "config/options_file.h"
 #include "dos/conversions.h"
 #include "errors/error_handler.h"
+#include "errors/opened_files.h"
 #include "prompt/usage_screen.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
@@ -20,7 +21,6 @@ constexpr int PauseSteps = 10;
 constexpr float ProbeCycle = 15;
 constexpr int ConsoleRow = 25;
 constexpr int EndingRow = 23;
-constexpr std::int16_t WaitUpLocation = 9;
 
 // A status that could not be read is neither: no probe or confirmation succeeds on it.
 bool InWantedState(const NodeStatus& status, WaitDirection direction) {
@@ -86,14 +86,11 @@ NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeT
   InstallErrorHandler(state, ErrorUnit::Wait);
   LoadOptions(state);
   files.CloseAllFiles();
-  state.errors.FileCode = FileCodes::NodeConfig;
-
-  const std::string configName = state.PackageDir + "Tolvane.cfg";
-  if (!FileExists(configName, state.services.environment)) ReportMissingFile(state, configName);
-  GuardedStep(state, [&] {
-    files.OpenFile(configName, NodeConfigChannel, NodeConfigRecordLength,
-                   FileModes::RandomReadWriteShared);
-  });
+  FileOpening config(state, OpenedFiles::NodeConfigWait);
+  if (!FileExists(config.Name(), state.services.environment)) {
+    ReportMissingFile(state, config.Name());
+  }
+  config.Open();
   const std::int32_t length =
       GuardedStep(state, [&] { return files.FileLength(NodeConfigChannel); });
   // Emptied since the start-up check: the package is no longer configured.
@@ -146,7 +143,7 @@ void WaitForNodeDown(ProgramState& state, float maxTimeToWait) {
 }
 
 void WaitForNodeUp(ProgramState& state, float maxTimeToWait) {
-  state.errors.LocationCode = WaitUpLocation;
+  state.errors.LocationCode = LocationCodes::WaitForNodeUp;
   WaitForNode(state, maxTimeToWait, WaitDirection::Up);
 }
 

@@ -10,7 +10,6 @@ namespace vigilor {
 
 struct ProgramState;
 
-inline constexpr int NodeConfigChannel = 7;
 inline constexpr float HighestMaxTimeToWait = 999999;
 
 [[noreturn]] void WaitForNodeDown(ProgramState& state, float maxTimeToWait);

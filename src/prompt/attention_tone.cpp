@@ -9,7 +9,6 @@ namespace vigilor {
 
 namespace {
 
-constexpr std::int16_t AttentionToneLocation = 5;
 constexpr int DefaultToneFrequency = 1000;
 constexpr double AttentionToneTicks = 0.5;
 constexpr int SilentFrequency = 7000;
@@ -18,7 +17,7 @@ constexpr int SilentFrequency = 7000;
 
 void AttentionTone(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::Wait);
-  state.errors.LocationCode = AttentionToneLocation;
+  state.errors.LocationCode = LocationCodes::AttentionTone;
   if (!state.SoundEnabled) return;
   const int frequency = state.options.ToneFrequency();
   if (frequency >= SilentFrequency) return;

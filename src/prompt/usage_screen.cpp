@@ -14,7 +14,6 @@ namespace vigilor {
 
 namespace {
 
-constexpr std::int16_t ShowUsageLocation = 8;
 constexpr int PromptRow = 25;
 constexpr int PromptPasses = 5;
 constexpr int WaitsPerPass = 9;
@@ -53,7 +52,7 @@ WindowLayout MessageWindowLayout(int top, int bottom) {
 
 void ShowUsage(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::Configuration);
-  state.errors.LocationCode = ShowUsageLocation;
+  state.errors.LocationCode = LocationCodes::ShowUsage;
   InstallErrorHandler(state, ErrorUnit::Configuration);
   Console& console = state.services.console;
   console.SetColours(15, 0);

@@ -13,8 +13,9 @@ namespace vigilor {
 
 enum class ErrorUnit { StartUp = 0, Configuration = 1, Wait = 2 };
 
-// The files that FileCode names in the handler's reports.
+// The files that FileCode names in the handler's reports (errors/opened_files.h).
 namespace FileCodes {
+inline constexpr std::int16_t None = 0;
 inline constexpr std::int16_t PackageText = 1;
 inline constexpr std::int16_t NodeConfig = 4;
 inline constexpr std::int16_t Options = 5;
@@ -22,13 +23,26 @@ inline constexpr std::int16_t BbsConfig = 6;
 inline constexpr std::int16_t NodeStatus = 7;
 }  // namespace FileCodes
 
+// The codes that operations set on entry to name themselves in reports.
+namespace LocationCodes {
+inline constexpr std::int16_t StartUp = 0;
+inline constexpr std::int16_t CheckConfiguration = 1;
+inline constexpr std::int16_t ConfigMissingWindow = 2;
+inline constexpr std::int16_t AttentionTone = 5;
+inline constexpr std::int16_t ShowUsage = 8;
+inline constexpr std::int16_t WaitForNodeUp = 9;
+inline constexpr std::int16_t MainSequence = 66;
+// Not a code: an operation that sets none, so that the code of the last one entered stays.
+inline constexpr std::int16_t Caller = -1;
+}  // namespace LocationCodes
+
 struct ErrorState {
   std::int16_t LocationCode = 0;
   std::int16_t FileCode = 0;
   std::string ErrorText1;
   std::string ErrorText2;
-  // The BBS file the wait opened last (PCBOARD.DAT or the node-status file), as it opened it:
-  // the name that FileCodes 6 and 7 report, whatever happens to NodeDir afterwards.
+  // The file opened last, as it was opened: the name that FileCodes 6 and 7 report, whatever
+  // happens to NodeDir afterwards. Set with FileCode by FileOpening alone.
   std::string ReportedFile;
 
   // The unit whose instance takes an error raised now (see UnitOperation).

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "errors/opened_files.h"
 #include "support/fake_program.h"
 #include "support/package_fixture.h"
 #include "support/screen_text.h"

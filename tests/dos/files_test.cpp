@@ -287,6 +287,32 @@ TEST_F(FilesTest, AWritingOpenNeverReachesAnotherFile) {
   files.OpenFile(tree.Path("link.err"), 3, 0, FileModes::BinaryReadShared);
 }
 
+// A file read and then replaced (the BBS renames a new status file over it) is gone: its
+// inode may come back as the log's, which is then no file the run has read.
+TEST_F(FilesTest, ALogThatReusesTheInodeOfAReplacedFileIsWritten) {
+  const std::string status = tree.Write("usernet.xxx", "old");
+  files.OpenFile(status, 1, 0, FileModes::BinaryReadShared);
+  struct stat old {};
+  ASSERT_EQ(stat(status.c_str(), &old), 0);
+  files.CloseFile(1);
+  tree.Write("usernet.new", "new");
+  fs::rename(tree.Path("usernet.new"), status);
+  // The file system decides whether a freed inode comes back; give it a few chances.
+  std::optional<std::string> reused;
+  for (int attempt = 0; attempt < 50 && !reused; ++attempt) {
+    const std::string log = tree.Write("log" + std::to_string(attempt) + ".err", "");
+    struct stat made {};
+    ASSERT_EQ(stat(log.c_str(), &made), 0);
+    if (made.st_ino == old.st_ino && made.st_dev == old.st_dev) reused = log;
+  }
+  if (!reused) GTEST_SKIP() << "this file system gave the freed inode to no new file";
+  files.OpenFile(*reused, 3, 0, FileModes::AppendWriteShared);
+  files.WriteTextLine(3, "logged");
+  files.CloseFile(3);
+  EXPECT_EQ(ReadWholeFile(*reused), "logged\r\n");
+  EXPECT_EQ(ReadWholeFile(status), "new");
+}
+
 TEST_F(FilesTest, ANameNoLongerNamesItsOpenFileOnceRenamedOverOrRemoved) {
   const std::string name = tree.Write("usernet.xxx", "old");
   files.OpenFile("C:\\USERNET.XXX", 1, 0, FileModes::BinaryReadShared);

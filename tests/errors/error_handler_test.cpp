@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/clock.h"
+#include "errors/opened_files.h"
 #include "support/error_log_lines.h"
 #include "support/fake_program.h"
 #include "support/screen_text.h"
