@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     if (poll(&input, 1, 0) > 0) break;
     /* The counter field, as the program sends it: a move back over it and the new digits. */
     char text[16];
+    /* Bounded by its size argument; the C11 _s functions are not in glibc. */
+    /* NOLINTNEXTLINE(clang-analyzer-security.insecureAPI.DeprecatedOrUnsafeBufferHandling) */
     const int length = snprintf(text, sizeof text, "\x1b[3D%3ld", (step + 2) % 1000);
     if (write(STDOUT_FILENO, text, (size_t)length) != length) return 1;
     SleepToNextStep(&next);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/environment.h"
-#include "platform/files.h"
+#include "dos/environment.h"
+#include "dos/files.h"
 #include "support/mark_holder.h"
 #include "support/temp_tree.h"
 

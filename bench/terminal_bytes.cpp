@@ -2,8 +2,8 @@
 // screen, for a change of one 9-cell field, and for an unchanged screen.
 #include <cstdio>
 
-#include "platform/terminal_writer.h"
 #include "support/sample_screen.h"
+#include "terminal/terminal_writer.h"
 
 int main() {
   using namespace vigilor::testing;

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "dos/clock.h"
 #include "support/bbs_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "control/main_sequence.h"
-#include "platform/host_main.h"
+#include "host/host_main.h"
 #include "state/program_state.h"
 
 int main(int argc, char** argv) {

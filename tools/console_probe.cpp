@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "platform/console.h"
-#include "platform/console_host.h"
-#include "platform/keyboard.h"
+#include "dos/console.h"
+#include "dos/keyboard.h"
+#include "host/console_host.h"
 
 namespace {
 

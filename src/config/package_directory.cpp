@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "dos/conversions.h"
+#include "dos/dos_path.h"
 #include "errors/error_handler.h"
-#include "platform/conversions.h"
-#include "platform/dos_path.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 

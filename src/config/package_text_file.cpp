@@ -4,10 +4,10 @@
 
 #include "config/options_file.h"
 #include "config/startup_report.h"
+#include "dos/files.h"
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
 #include "layout/package_text_layout.h"
-#include "platform/files.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 

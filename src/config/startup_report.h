@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/console.h"
+#include "dos/console.h"
 
 namespace vigilor {
 

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <string>
 
-#include "platform/conversions.h"
+#include "dos/conversions.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {

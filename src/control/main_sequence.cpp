@@ -6,10 +6,10 @@
 #include "config/options_file.h"
 #include "config/package_text_file.h"
 #include "control/command_line.h"
+#include "dos/files.h"
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
 #include "nodewait/node_wait.h"
-#include "platform/files.h"
 #include "prompt/usage_screen.h"
 #include "state/program_state.h"
 

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
+#include "dos/conversions.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
 #include "errors/opened_files.h"
-#include "platform/conversions.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "platform/run_time_error.h"
+#include "dos/run_time_error.h"
 #include "state/error_state.h"
 
 namespace vigilor {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/files.h"
 #include "layout/package_records.h"
-#include "platform/files.h"
 #include "state/error_state.h"
 
 namespace vigilor {

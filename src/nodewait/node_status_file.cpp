@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "config/startup_report.h"
+#include "dos/conversions.h"
+#include "dos/dos_path.h"
 #include "errors/error_handler.h"
-#include "platform/conversions.h"
-#include "platform/dos_path.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 

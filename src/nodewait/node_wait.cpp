@@ -5,9 +5,9 @@
 
 #include "config/node_config_file.h"
 #include "config/options_file.h"
+#include "dos/conversions.h"
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
-#include "platform/conversions.h"
 #include "prompt/usage_screen.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
+#include "dos/conversions.h"
 #include "nodewait/node_status_file.h"
-#include "platform/conversions.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 

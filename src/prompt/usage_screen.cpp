@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "dos/console.h"
 #include "errors/error_handler.h"
-#include "platform/console.h"
 #include "prompt/attention_tone.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/screen_buffer.h"
+#include "terminal/screen_buffer.h"
 
 namespace vigilor {
 

@@ -2,7 +2,7 @@
 // state. On the host the driver is the terminal's mouse reporting.
 #pragma once
 
-#include "platform/keyboard.h"
+#include "dos/keyboard.h"
 
 namespace vigilor {
 

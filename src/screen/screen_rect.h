@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/screen_buffer.h"
+#include "dos/console.h"
 #include "screen/mouse.h"
+#include "terminal/screen_buffer.h"
 
 namespace vigilor {
 

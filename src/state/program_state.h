@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/run_time_services.h"
 #include "layout/package_records.h"
-#include "platform/run_time_services.h"
 #include "screen/mouse.h"
 #include "state/error_state.h"
 #include "window/window_table.h"

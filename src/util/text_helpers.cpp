@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/conversions.h"
-#include "platform/dos_path.h"
-#include "platform/files.h"
-#include "platform/run_time_error.h"
+#include "dos/conversions.h"
+#include "dos/dos_path.h"
+#include "dos/files.h"
+#include "dos/run_time_error.h"
 
 namespace vigilor {
 

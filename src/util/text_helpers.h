@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/environment.h"
+#include "dos/environment.h"
 
 namespace vigilor {
 

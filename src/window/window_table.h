@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "dos/console.h"
 #include "screen/mouse.h"
 #include "screen/screen_rect.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/options_file.h"
-#include "platform/clock.h"
+#include "dos/clock.h"
 #include "support/fake_program.h"
 #include "support/package_fixture.h"
 #include "support/screen_text.h"

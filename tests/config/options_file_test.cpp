@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
+#include "dos/clock.h"
 #include "support/fake_program.h"
 #include "support/package_fixture.h"
 

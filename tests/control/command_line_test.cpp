@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <string>
 
-#include "platform/environment.h"
+#include "dos/environment.h"
 
 namespace vigilor {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "support/bbs_fixture.h"
 #include "support/lock_holder.h"
+#include "support/no_locks.h"
 #include "support/pinned_screen.h"
 #include "support/tmux_pane.h"
 
@@ -210,7 +211,7 @@ const ScreenCase kScreenCases[] = {
      .emptyConfigAtWait = true},
     {.name = "NoFileSharing",
      .arguments = "/WaitDown:3:5",
-     .environment = "VIGILOR_TEST_NO_LOCKS=1",
+     .environment = NoLocksEnvironmentWords(),
      .moments = {{.screen = "startup-no-file-sharing", .afterExit = true}},
      .exitCode = 5},
     // A key cuts the pauses short: the error box's, and the conflict window's once the lock is

@@ -1,11 +1,12 @@
 // The built program's sharing test, in plain mode: a file system without lock support (the
-// host's test-only switch VIGILOR_TEST_NO_LOCKS=1) ends the start with the sharing message
+// tests' preload library makes every lock call fail) ends the start with the sharing message
 // unless TOLVANE carries "NS"; a test that fails for another reason is its run-time error.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/no_locks.h"
 #include "support/package_fixture.h"
 #include "support/run_binary.h"
 #include "support/sanitizers.h"
@@ -22,7 +23,7 @@ class SharingTest : public ::testing::Test {
     package.WriteOptions();
     package.WriteShippedText();
   }
-  RunResult Run(const std::string& tolvane, std::vector<std::string> environment = {}) {
+  RunResult Run(const std::string& tolvane, std::vector<std::string> environment) {
     environment.push_back("TOLVANE=" + tolvane);
     return RunBinary(VigilorRun({"/WaitDown:1:10"}, std::move(environment), package.Dir()));
   }
@@ -31,13 +32,13 @@ class SharingTest : public ::testing::Test {
 };
 
 TEST_F(SharingTest, NoLockSupportEndsWithTheMessageUnlessWaived) {
-  const RunResult refused = Run(package.Dir(), {"VIGILOR_TEST_NO_LOCKS=1"});
+  const RunResult refused = Run(package.Dir(), NoLocksEnvironment());
   EXPECT_EQ(refused.exitCode, 5) << refused.out << refused.err;
   EXPECT_EQ(refused.out, kSharingMessage + "\n");
   // It ends before the configuration check, which would have created Tolvane.cfg.
   EXPECT_FALSE(package.Exists("Tolvane.cfg"));
 
-  const RunResult waived = Run(package.Dir() + ";NS", {"VIGILOR_TEST_NO_LOCKS=1"});
+  const RunResult waived = Run(package.Dir() + ";NS", NoLocksEnvironment());
   EXPECT_EQ(waived.exitCode, 10) << waived.out << waived.err;
   EXPECT_EQ(waived.out.find("DOS Share"), std::string::npos);
   EXPECT_NE(waived.out.find("Tolvane has Not been configured!  Exiting..."), std::string::npos);

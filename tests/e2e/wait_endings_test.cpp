@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/clock.h"
 #include "e2e/wait_e2e.h"
-#include "platform/clock.h"
 #include "support/change_later.h"
 
 namespace vigilor::testing {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/conversions.h"
+#include "dos/conversions.h"
 #include "support/bbs_fixture.h"
 #include "support/change_later.h"
 #include "support/run_windows_program.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/clock.h"
 #include "errors/opened_files.h"
-#include "platform/clock.h"
 #include "support/error_log_lines.h"
 #include "support/fake_program.h"
 #include "support/screen_text.h"

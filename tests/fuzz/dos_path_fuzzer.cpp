@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "fuzz_support.h"
-#include "platform/dos_path.h"
 
 namespace {
 

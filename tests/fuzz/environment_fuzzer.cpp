@@ -8,8 +8,8 @@
 #include <string>
 
 #include "config/package_directory.h"
+#include "dos/dos_path.h"
 #include "fuzz_support.h"
-#include "platform/dos_path.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "config/package_text_file.h"
 #include "control/main_sequence.h"
-#include "platform/run_time_error.h"
+#include "dos/run_time_error.h"
 #include "support/bbs_fixture.h"
 #include "support/fake_program.h"
 #include "support/package_fixture.h"

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "fuzz_support.h"
-#include "platform/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

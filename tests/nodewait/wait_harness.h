@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "dos/run_time_error.h"
+#include "dos/run_time_services.h"
 #include "nodewait/node_wait.h"
-#include "platform/run_time_error.h"
-#include "platform/run_time_services.h"
 #include "state/program_state.h"
 #include "support/fake_host.h"
 #include "support/fake_program.h"

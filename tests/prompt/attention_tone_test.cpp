@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/clock.h"
+#include "dos/clock.h"
 #include "support/fake_program.h"
 #include "support/record_bytes.h"
 #include "support/temp_tree.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "dos/clock.h"
 #include "support/fake_program.h"
 #include "support/screen_text.h"
 

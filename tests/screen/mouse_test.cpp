@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
+#include "dos/keyboard.h"
 #include "support/fake_host.h"
 
 namespace vigilor {

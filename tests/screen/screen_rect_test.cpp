@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/keyboard.h"
+#include "dos/keyboard.h"
 #include "support/fake_host.h"
 #include "support/screen_text.h"
 

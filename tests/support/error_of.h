@@ -1,7 +1,7 @@
 // The run-time error number a call raises, 0 when it raises none.
 #pragma once
 
-#include "platform/run_time_error.h"
+#include "dos/run_time_error.h"
 
 namespace vigilor::testing {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/run_time_error.h"
-#include "platform/run_time_services.h"
+#include "dos/run_time_error.h"
+#include "dos/run_time_services.h"
 #include "state/program_state.h"
 #include "support/fake_host.h"
 #include "support/scratch_directory.h"

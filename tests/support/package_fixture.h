@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/conversions.h"
-#include "platform/dos_path.h"
+#include "dos/conversions.h"
+#include "dos/dos_path.h"
 #include "support/record_bytes.h"
 #include "support/temp_tree.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "terminal/cp437.h"
 
 namespace vigilor::testing {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/screen_buffer.h"
+#include "terminal/screen_buffer.h"
 
 namespace vigilor::testing {
 

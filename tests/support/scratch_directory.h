@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 namespace vigilor::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run_time_error.h"
+#include "dos/run_time_error.h"
 #include "support/temp_tree.h"
 
 namespace vigilor {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "dos/console.h"
+#include "dos/keyboard.h"
 #include "screen/mouse.h"
 #include "support/fake_host.h"
 #include "support/screen_text.h"

@@ -1,14 +1,14 @@
 // Console input records as the key decoder reads them, through the decoder, so that a key
 // comes out as the same key text on both hosts.
-#include "platform/windows/console_input.h"
+#include "host/windows/console_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/windows/command_line.h"
+#include "host/windows/command_line.h"
+#include "terminal/key_decoder.h"
 
 namespace vigilor {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/host_file.h"
-#include "platform/run_time_error.h"
+#include "dos/files.h"
+#include "dos/run_time_error.h"
+#include "host/host_file.h"
 #include "support/error_of.h"
 #include "support/temp_tree.h"
 

@@ -1,6 +1,6 @@
 // The tone worker: tones queue behind each other while the caller runs on, and the end waits
 // for a sounding tone no longer than it is given.
-#include "platform/windows/tone_player.h"
+#include "host/windows/tone_player.h"
 
 #include <gtest/gtest.h>
 

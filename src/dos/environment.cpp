@@ -1,0 +1,43 @@
+#include "dos/environment.h"
+
+#include <algorithm>
+
+#include "dos/conversions.h"
+#include "dos/run_time_error.h"
+
+namespace vigilor {
+
+std::string Environment::EnvironmentEntry(int n) const {
+  if (n < 1) throw RunTimeError(ErrorNumbers::IllegalFunctionCall);
+  if (static_cast<std::size_t>(n) > entries_.size()) return {};
+  return entries_[static_cast<std::size_t>(n) - 1];
+}
+
+std::string Environment::EnvironmentValue(std::string_view name) const {
+  if (name.empty() || name.find_first_of(" =") != std::string_view::npos) {
+    throw RunTimeError(ErrorNumbers::IllegalFunctionCall);
+  }
+  const std::string wanted = names_ == NameMatching::Exact ? std::string(name) : UpperCase(name);
+  for (const std::string& entry : entries_) {
+    if (entry.size() <= name.size() || entry[name.size()] != '=') continue;
+    const std::string entryName = entry.substr(0, name.size());
+    if ((names_ == NameMatching::Exact ? entryName : UpperCase(entryName)) == wanted) {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return {};
+}
+
+std::string CommandTail(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) tail += ' ';
+    tail += arguments[i];
+  }
+  // The DOS tail ends at its carriage return.
+  tail.erase(std::min(tail.find('\r'), tail.size()));
+  tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
+  return UpperCase(tail);
+}
+
+}  // namespace vigilor

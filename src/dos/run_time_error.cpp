@@ -1,0 +1,51 @@
+#include "dos/run_time_error.h"
+
+#include <array>
+#include <utility>
+
+namespace vigilor {
+
+namespace {
+constexpr std::array<std::pair<int, std::string_view>, 19> kMeanings{{
+    {ErrorNumbers::IllegalFunctionCall, "illegal function call"},
+    {ErrorNumbers::OutOfMemory, "out of memory"},
+    {ErrorNumbers::BadFileNumber, "bad file name or number"},
+    {ErrorNumbers::FileNotFound, "file not found"},
+    {ErrorNumbers::BadFileMode, "bad file mode"},
+    {ErrorNumbers::DeviceIoError, "device I/O error"},
+    {ErrorNumbers::DiskFull, "disk full"},
+    {ErrorNumbers::InputPastEndOfFile, "input past end of file"},
+    {ErrorNumbers::BadRecordNumber, "bad record number"},
+    {ErrorNumbers::BadFileName, "bad file name"},
+    {ErrorNumbers::TooManyFiles, "too many files"},
+    {ErrorNumbers::DeviceUnavailable, "device unavailable"},
+    {ErrorNumbers::CommunicationBufferOverflow, "communication-buffer overflow"},
+    {ErrorNumbers::PermissionDenied, "permission denied"},
+    {ErrorNumbers::DiskNotReady, "disk not ready"},
+    {ErrorNumbers::DiskMediaError, "disk-media error"},
+    {ErrorNumbers::AdvancedFeatureUnavailable, "advanced feature unavailable"},
+    {ErrorNumbers::PathFileAccessError, "path/file access error"},
+    {ErrorNumbers::PathNotFound, "path not found"},
+}};
+}  // namespace
+
+std::string_view ErrorMeaning(int errorNumber) {
+  for (const auto& [number, meaning] : kMeanings) {
+    if (number == errorNumber) return meaning;
+  }
+  return "unknown error";
+}
+
+RunTimeError::RunTimeError(int errorNumber)
+    : errorNumber_(errorNumber),
+      message_("run-time error " + std::to_string(errorNumber) + " (" +
+               std::string(ErrorMeaning(errorNumber)) + ")") {}
+
+int MapHostError(std::span<const HostErrorMapping> table, long hostError, int otherwise) {
+  for (const HostErrorMapping& mapping : table) {
+    if (mapping.hostError == hostError) return mapping.errorNumber;
+  }
+  return otherwise;
+}
+
+}  // namespace vigilor

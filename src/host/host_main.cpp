@@ -1,0 +1,38 @@
+#include "host/host_main.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "host/console_host.h"
+
+namespace vigilor {
+
+namespace {
+
+// What the run-time reports for a failure inside itself.
+constexpr int InternalErrorNumber = 51;
+
+}  // namespace
+
+int RunOnHost(int argc, char** argv, const ProgramBody& body) {
+  ProgramEnd end;
+  // Caught here, so that the host is destroyed on the way out and the console restored: an
+  // exception that no handler takes would reach std::terminate with the console raw.
+  try {
+    ConsoleHost host;
+    RunTimeServices services(host, Environment::FromProcess(), ProgramArguments(argc, argv));
+    host.AttachScreen(services.screen);
+    end = body(services);
+    host.Finish();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vigilor: internal error: %s\n", error.what());
+    return InternalErrorNumber;
+  } catch (...) {
+    std::fprintf(stderr, "vigilor: internal error\n");
+    return InternalErrorNumber;
+  }
+  if (!end.lateMessage.empty()) std::fputs(end.lateMessage.c_str(), stderr);
+  return end.exitCode;
+}
+
+}  // namespace vigilor

@@ -1,0 +1,122 @@
+// Everything a host half (host/linux/, host/windows/) must define, in one list: the checklist
+// for a third host. Each entry names the declaration, what it must do, and where the two
+// halves define it. The declarations themselves stay beside the code that calls them; the
+// asserts at the end fail to build when one of them changes without this list.
+//
+// The build takes the half of its target (src/CMakeLists.txt: vigilor_host) and compiles its
+// *.cpp into the vigilor_dos library. Nothing outside host/<half>/ names a host type.
+//
+// The console (host/console_host.h: ConsoleHost; linux_host.cpp, windows_host.cpp)
+//   ConsoleHost()           takes the terminal or console for the run (keys as they come,
+//                           unechoed) and sets up its restore for every way the program can
+//                           end: a normal end, exit, std::terminate, a signal or console event.
+//   AttachScreen(screen)    the screen to mirror; called once, before the first draw.
+//   Finish()                shows the final screen and gives the modes back; when standard
+//                           output is no terminal or console, writes the final screen to it
+//                           as plain text (UTF-8; on Windows in the console's code page).
+//   MonotonicSeconds()      a monotonic clock, arbitrary origin.
+//   LocalNow()              local date and time, to the hundredth.
+//   SleepUntil(t)           shows the screen (only what changed), then sleeps to t on the
+//                           monotonic clock; never reads input, never spins.
+//   WaitForInput(t)         shows the screen, then sleeps to t or until input is ready; true
+//                           when it is; reads nothing, never spins.
+//   InputBytesWaiting()     the input bytes ready now, without reading them; 0 without keys.
+//   ReadAvailableInput()    the input ready now, as the terminal bytes KeyDecoder reads
+//                           (a console's key records turned into those bytes); never waits.
+//   HasKeyboard()           whether keys (and the mouse) can arrive at all.
+//   SetMouseReports(on)     switches the mouse's reports off and on where they arrive as
+//                           input bytes (a terminal's), so a click is no key while nothing
+//                           reads the mouse; elsewhere nothing to do (the default).
+//   StartTone(f, seconds)   starts a tone on the best device present and returns at once;
+//                           the tone stops by itself. No device for tones: the terminal's
+//                           bell, or silence; never an error.
+//   ShowScreen()            shows the screen as it is now. Where the terminal can be taken
+//                           away (a Linux job out of the shell's foreground), nothing is
+//                           drawn and no key taken until it comes back.
+//
+// Files (host/host_file.h; host_file.cpp in each half). Every failure is a RunTimeError with
+// its DOS number (MapHostError over the host's own table of error codes).
+//   HostFile(path, mode, share, access)
+//                           opens after the sharing check: a conflict with another opener,
+//                           a DOS program under an emulator included, is error 70; a missing
+//                           file 53, a missing directory 76; only regular files open. The
+//                           deny mode asked for is shown to other openers while it is open.
+//   ReadSome, Write, SeekTo, Offset, Size, Identity, Close
+//                           one host call each (Write writes all of its data); Identity
+//                           names the file so that a replaced path shows (device and inode,
+//                           volume serial and file index); Close raises only for a written
+//                           file. HostFile::Native holds the host's handle.
+//   HostCanOpenForReading   a regular file that opens for reading now without a conflict;
+//                           never raises.
+//   HostShareInstalled      false only where the file system has no locks at all; any other
+//                           failure of the test is raised (too many files is error 67).
+//   HostNamedFile           the identity and length of what a path names, from one look;
+//                           none when it names no file; never raises.
+//
+// Paths (dos/dos_path.h; dos_path.cpp, native_path.cpp)
+//   ToHostPath(dosPath, environment)
+//                           a DOS name as the host's path: drive letters, separators and
+//                           the case of existing entries resolved, a new file's name kept;
+//                           a directory that cannot be listed is its run-time error unless
+//                           the name as built or its upper case is there.
+//   IsHostPath, HostPathSeparator, TestedNamePart
+//                           which names are the host's own, what joins their parts, and how
+//                           much of a name the file-exists test passes on.
+//
+// The process (dos/environment.h; process_environment.cpp in each half)
+//   Environment::FromProcess()  the process's environment block, in its order.
+//   ProgramArguments(argc, argv)
+//                           the command tail's words as the host gives them (Windows: the
+//                           whole tail as one word).
+//   HostNameMatching()      how variable names match (exactly, or in any case).
+//   PathListSeparator()     what separates the directories of PATH.
+//
+// Memory (host/host_memory.h; free_memory.cpp in each half)
+//   HostMemoryNow()         free space the allocator holds, what the system can still give,
+//                           and the stack left.
+//
+// What both halves share is not on this list: the read loop and the closed-file check
+// (host/host_file.cpp) and the entry that builds the host (RunOnHost, host/host_main.cpp).
+// Tests: the half's own in tests/host/ (Linux) or tests/windows/; the end-to-end tests run the
+// built program on its host.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "dos/dos_path.h"
+#include "dos/environment.h"
+#include "host/console_host.h"
+#include "host/host_file.h"
+#include "host/host_memory.h"
+
+namespace vigilor::host_obligations {
+
+static_assert(std::is_base_of_v<Host, ConsoleHost>);
+static_assert(std::is_same_v<decltype(&ConsoleHost::AttachScreen),
+                             void (ConsoleHost::*)(const ScreenBuffer&)>);
+static_assert(std::is_same_v<decltype(&ConsoleHost::Finish), void (ConsoleHost::*)()>);
+static_assert(std::is_same_v<decltype(&ConsoleHost::SetMouseReports), void (ConsoleHost::*)(bool)>);
+static_assert(
+    std::is_constructible_v<HostFile, const std::string&, HostOpenMode, ShareRequest, DosAccess>);
+static_assert(std::is_same_v<decltype(&HostCanOpenForReading), bool (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostShareInstalled), bool (*)(const std::string&)>);
+static_assert(
+    std::is_same_v<decltype(&HostNamedFile), std::optional<NamedFile> (*)(const std::string&)>);
+static_assert(
+    std::is_same_v<decltype(&ToHostPath), HostPath (*)(std::string_view, const Environment&)>);
+static_assert(std::is_same_v<decltype(&IsHostPath), bool (*)(std::string_view)>);
+static_assert(std::is_same_v<decltype(&HostPathSeparator), char (*)(std::string_view)>);
+static_assert(std::is_same_v<decltype(&TestedNamePart), std::string_view (*)(std::string_view)>);
+static_assert(std::is_same_v<decltype(&Environment::FromProcess), Environment (*)()>);
+static_assert(
+    std::is_same_v<decltype(&ProgramArguments), std::vector<std::string> (*)(int, char**)>);
+static_assert(std::is_same_v<decltype(&HostNameMatching), NameMatching (*)()>);
+static_assert(std::is_same_v<decltype(&PathListSeparator), char (*)()>);
+static_assert(std::is_same_v<decltype(&HostMemoryNow), HostMemory (*)()>);
+
+}  // namespace vigilor::host_obligations

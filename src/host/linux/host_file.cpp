@@ -1,0 +1,327 @@
+#include "host/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+#include "dos/run_time_error.h"
+#include "host/linux/dosemu_marks.h"
+#include "host/linux/system_calls.h"
+
+namespace vigilor {
+
+using posix::RetryAfterSignal;
+
+namespace {
+
+// DOS emulators mark a deny mode with a lock on this byte, past any data.
+constexpr off_t SharingByte = 0x100000000LL;
+// A byte that no sharing convention uses, for the test that locks work at all.
+constexpr off_t ProbeByte = 0x7FFFFFFF00000000LL;
+
+constexpr std::array<HostErrorMapping, 20> ErrnoMappings{{
+    {ENOENT, ErrorNumbers::PathNotFound},
+    {ENOTDIR, ErrorNumbers::PathNotFound},
+    {ELOOP, ErrorNumbers::PathNotFound},
+    {EMFILE, ErrorNumbers::TooManyFiles},
+    {ENFILE, ErrorNumbers::TooManyFiles},
+    {EACCES, ErrorNumbers::PathFileAccessError},
+    {EPERM, ErrorNumbers::PathFileAccessError},
+    {EISDIR, ErrorNumbers::PathFileAccessError},
+    {EROFS, ErrorNumbers::PathFileAccessError},
+    {EBUSY, ErrorNumbers::PermissionDenied},
+    {ETXTBSY, ErrorNumbers::PermissionDenied},
+    {EWOULDBLOCK, ErrorNumbers::PermissionDenied},  // a lease held by another opener
+    {ENOSPC, ErrorNumbers::DiskFull},
+    {EDQUOT, ErrorNumbers::DiskFull},
+    {EFBIG, ErrorNumbers::DiskFull},
+    {EIO, ErrorNumbers::DeviceIoError},
+    {ENOMEM, ErrorNumbers::OutOfMemory},
+    {ENAMETOOLONG, ErrorNumbers::BadFileName},
+    {ENXIO, ErrorNumbers::DeviceUnavailable},
+    {ENODEV, ErrorNumbers::DeviceUnavailable},
+}};
+
+[[noreturn]] void RaiseForErrno(int error, int otherwise) {
+  throw RunTimeError(MapHostError(ErrnoMappings, error, otherwise));
+}
+
+int OpenDescriptor(const std::string& path, int flags) {
+  return RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
+}
+
+void CloseDescriptor(int descriptor) {
+  // close is not retried: on Linux the descriptor is gone even when it reports EINTR.
+  if (descriptor >= 0) ::close(descriptor);
+}
+
+// Closes a descriptor on every way out of an open that fails half-way.
+class DescriptorGuard {
+ public:
+  explicit DescriptorGuard(int descriptor) : descriptor(descriptor) {}
+  ~DescriptorGuard() { CloseDescriptor(descriptor); }
+  DescriptorGuard(const DescriptorGuard&) = delete;
+  DescriptorGuard& operator=(const DescriptorGuard&) = delete;
+  int Get() const { return descriptor; }
+  int Release() { return std::exchange(descriptor, -1); }
+
+ private:
+  int descriptor;
+};
+
+// How file systems without working locks answer a lock call.
+bool LocksUnsupported(int error) {
+  return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == EIO;
+}
+
+// Every lock call goes through here: fcntl with an open file description lock command.
+int LockCall(int descriptor, int command, struct flock& lock) {
+  return RetryAfterSignal([&] { return ::fcntl(descriptor, command, &lock); });
+}
+
+struct flock OneByte(short type, off_t offset) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = 1;
+  lock.l_pid = 0;
+  return lock;
+}
+
+enum class Sharing { Free, Conflict };
+
+// A write lock on the sharing byte denies every open; a read lock denies an open that writes.
+// A file system without locks has no conflicts to report.
+Sharing ProbeSharingByte(int descriptor, bool writing) {
+  struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
+  if (LockCall(descriptor, F_OFD_GETLK, lock) == -1) {
+    if (LocksUnsupported(errno)) return Sharing::Free;
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::Conflict;
+}
+
+// The emulators' two ways of showing their DOS programs' opens: the sharing byte (DOSBox-X,
+// older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself.
+Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access) {
+  if (ProbeSharingByte(descriptor, writing) == Sharing::Conflict) return Sharing::Conflict;
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return Sharing::Free;
+  return posix::MarksRefuse(posix::HeldMarksOf(info.st_dev, info.st_ino), share, access)
+             ? Sharing::Conflict
+             : Sharing::Free;
+}
+
+// A deny mode is announced with a lock on the sharing byte, released when the file closes: a
+// write lock denies reading, a read lock denies writing. The lock needs the access of its kind,
+// so a deny mode the descriptor cannot show is announced as far as it can be (deny write on a
+// write-only file, deny read on a read-only one, are not shown).
+void AnnounceSharing(int descriptor, ShareRequest share) {
+  short type = F_UNLCK;
+  if (share == ShareRequest::DenyReadWrite || share == ShareRequest::DenyRead) type = F_WRLCK;
+  if (share == ShareRequest::DenyWrite) type = F_RDLCK;
+  if (type == F_UNLCK) return;
+  struct flock lock = OneByte(type, SharingByte);
+  if (LockCall(descriptor, F_OFD_SETLK, lock) == -1) {
+    if (errno == EAGAIN || errno == EACCES) throw RunTimeError(ErrorNumbers::PermissionDenied);
+    if (errno == EBADF || LocksUnsupported(errno)) return;
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+}
+
+struct stat StatusOf(int descriptor) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  return info;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// The missing-file error: 53 where the directory exists, 76 where it does not.
+int MissingFileError(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::stat(directory.c_str(), &info); }) == 0 &&
+      S_ISDIR(info.st_mode)) {
+    return ErrorNumbers::FileNotFound;
+  }
+  return ErrorNumbers::PathNotFound;
+}
+
+// Only regular files are files here: a directory cannot be opened as one, and a FIFO or a
+// device would stall or misbehave.
+bool IsRegularFile(int descriptor) {
+  struct stat info {};
+  return RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+struct HostFile::Native {
+  explicit Native(int openDescriptor) : descriptor(openDescriptor) {}
+  ~Native() { CloseDescriptor(descriptor); }
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
+
+  int descriptor;
+  bool written = false;
+};
+
+HostFile::HostFile() = default;
+
+HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share,
+                   DosAccess access) {
+  const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
+  // Not blocking on open keeps a FIFO or a leased file from stalling the program.
+  int flags = (writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
+  if (mode == HostOpenMode::Appending) flags |= O_APPEND;
+  // A file the program writes is never reached through a link that someone else may have put
+  // in its place: the write would land in, or create, the file the link names.
+  if (writing) flags |= O_NOFOLLOW;
+  int descriptor = OpenDescriptor(path, flags);
+  // Created only when missing, so an existing file opens without any right to create.
+  if (descriptor == -1 && errno == ENOENT && mode != HostOpenMode::ReadExisting) {
+    descriptor = OpenDescriptor(path, flags | O_CREAT);
+  }
+  if (descriptor == -1) {
+    if (writing && errno == ELOOP) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+    if (errno == ENOENT) {
+      throw RunTimeError(mode == HostOpenMode::ReadExisting ? MissingFileError(path)
+                                                            : ErrorNumbers::PathNotFound);
+    }
+    RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+  }
+  DescriptorGuard guard(descriptor);
+  if (!IsRegularFile(descriptor)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (ProbeSharing(descriptor, writing, share, access) == Sharing::Conflict) {
+    throw RunTimeError(ErrorNumbers::PermissionDenied);
+  }
+  const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
+  if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_SETFL, statusFlags); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  // Truncated only after the probe, so a refused open leaves another holder's data alone.
+  if (mode == HostOpenMode::WriteTruncating &&
+      RetryAfterSignal([&] { return ::ftruncate(descriptor, 0); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+  }
+  if (mode == HostOpenMode::Appending &&
+      RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_END); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+  AnnounceSharing(descriptor, share);
+  native_ = std::make_unique<Native>(guard.Release());
+}
+
+HostFile::~HostFile() = default;
+HostFile::HostFile(HostFile&& other) noexcept = default;
+HostFile& HostFile::operator=(HostFile&& other) noexcept = default;
+
+std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t length) {
+  const int descriptor = Opened().descriptor;
+  const ssize_t count = RetryAfterSignal(
+      [&] { return ::pread(descriptor, into, length, static_cast<off_t>(offset)); });
+  if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  return static_cast<std::size_t>(count);
+}
+
+void HostFile::Write(std::string_view data) {
+  const int descriptor = Opened().descriptor;
+  native_->written = true;
+  while (!data.empty()) {
+    const ssize_t count =
+        RetryAfterSignal([&] { return ::write(descriptor, data.data(), data.size()); });
+    if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    data.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+void HostFile::SeekTo(std::int64_t offset) {
+  const int descriptor = Opened().descriptor;
+  if (RetryAfterSignal([&] { return ::lseek(descriptor, offset, SEEK_SET); }) == -1) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+}
+
+std::int64_t HostFile::Offset() {
+  const int descriptor = Opened().descriptor;
+  const off_t offset = RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_CUR); });
+  if (offset == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  return offset;
+}
+
+std::int64_t HostFile::Size() {
+  return StatusOf(Opened().descriptor).st_size;
+}
+
+FileIdentity HostFile::Identity() {
+  return IdentityOf(StatusOf(Opened().descriptor));
+}
+
+void HostFile::Close() {
+  if (!native_) return;
+  const int descriptor = std::exchange(native_->descriptor, -1);
+  const bool written = native_->written;
+  native_.reset();
+  // A network file system may report a failed write only here.
+  if (::close(descriptor) == -1 && written && errno != EINTR) {
+    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  }
+}
+
+bool HostCanOpenForReading(const std::string& path) {
+  DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
+  if (guard.Get() == -1 || !IsRegularFile(guard.Get())) return false;
+  try {
+    return ProbeSharing(guard.Get(), false, ShareRequest::DenyNone, DosAccess::Read) ==
+           Sharing::Free;
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+bool HostShareInstalled(const std::string& path) {
+  const auto openForProbe = [&] {
+    const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
+    if (descriptor == -1 && errno == ENOENT) throw RunTimeError(MissingFileError(path));
+    if (descriptor == -1) RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+    return descriptor;
+  };
+  DescriptorGuard holder(openForProbe());
+  DescriptorGuard observer(openForProbe());
+  // Only the answers of a file system without locks mean no sharing support; any other
+  // failure (too many open files, say) is an error of its own, not a missing feature.
+  const auto unsupportedOrRaise = [](int error) {
+    if (LocksUnsupported(error)) return false;
+    RaiseForErrno(error, ErrorNumbers::DeviceIoError);
+  };
+  struct flock lock = OneByte(F_RDLCK, ProbeByte);
+  if (LockCall(holder.Get(), F_OFD_SETLK, lock) == -1) return unsupportedOrRaise(errno);
+  struct flock seen = OneByte(F_WRLCK, ProbeByte);
+  const int looked = LockCall(observer.Get(), F_OFD_GETLK, seen);
+  const int lookError = errno;
+  struct flock release = OneByte(F_UNLCK, ProbeByte);
+  LockCall(holder.Get(), F_OFD_SETLK, release);
+  if (looked == -1) return unsupportedOrRaise(lookError);
+  return seen.l_type == F_RDLCK;
+}
+
+std::optional<NamedFile> HostNamedFile(const std::string& path) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return std::nullopt;
+  return NamedFile{IdentityOf(info), info.st_size};
+}
+
+}  // namespace vigilor

@@ -1,0 +1,29 @@
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "dos/environment.h"
+
+namespace vigilor {
+
+Environment Environment::FromProcess() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return Environment(std::move(entries));
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return {argv + std::min(argc, 1), argv + argc};
+}
+
+NameMatching HostNameMatching() {
+  return NameMatching::Exact;
+}
+
+char PathListSeparator() {
+  return ':';
+}
+
+}  // namespace vigilor

@@ -1,0 +1,60 @@
+#include "host/windows/console_mirror.h"
+
+#include <algorithm>
+
+#include "terminal/cp437.h"
+
+namespace vigilor::windows {
+namespace {
+
+bool SameWindow(const SMALL_RECT& a, const SMALL_RECT& b) {
+  return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+// The PC and console attribute layouts are the same; consoles do not blink, so bit 7 goes.
+WORD ConsoleAttribute(std::uint8_t attribute) {
+  return static_cast<WORD>(attribute & 0x7F);
+}
+
+}  // namespace
+
+void ConsoleMirror::Show(const ScreenBuffer& screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+  if (!SameWindow(info.srWindow, window_)) {
+    // A moved or resized window shows other cells: all is drawn again.
+    window_ = info.srWindow;
+    known_ = false;
+    cursor_ = {-1, -1};
+  }
+  const int rows = std::min(ScreenRows, window_.Bottom - window_.Top + 1);
+  const int columns = std::min(ScreenColumns, window_.Right - window_.Left + 1);
+  if (rows <= 0 || columns <= 0) return;
+  std::array<CHAR_INFO, ScreenColumns> line{};
+  for (int row = 1; row <= rows; ++row) {
+    const auto first = shown_.begin() + ScreenBuffer::Index(row, 1);
+    const auto source = screen.cells.begin() + ScreenBuffer::Index(row, 1);
+    if (known_ && std::equal(source, source + columns, first)) continue;
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = source[column];
+      line[column].Char.UnicodeChar = static_cast<WCHAR>(Cp437CodePoint(cell.character));
+      line[column].Attributes = ConsoleAttribute(cell.attribute);
+    }
+    SMALL_RECT target{window_.Left, static_cast<SHORT>(window_.Top + row - 1),
+                      static_cast<SHORT>(window_.Left + columns - 1),
+                      static_cast<SHORT>(window_.Top + row - 1)};
+    if (WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(columns), 1},
+                            COORD{0, 0}, &target)) {
+      std::copy(source, source + columns, first);
+    }
+  }
+  known_ = true;
+  const COORD cursor{
+      static_cast<SHORT>(window_.Left + std::clamp(screen.cursorColumn, 1, columns) - 1),
+      static_cast<SHORT>(window_.Top + std::clamp(screen.cursorRow, 1, rows) - 1)};
+  if (cursor.X != cursor_.X || cursor.Y != cursor_.Y) {
+    if (SetConsoleCursorPosition(output_, cursor)) cursor_ = cursor;
+  }
+}
+
+}  // namespace vigilor::windows

@@ -1,0 +1,32 @@
+// The screen buffer mirrored into the console's cell grid: the top-left 80 x 25 cells of the
+// visible window, each changed row written as one rectangle, and the console cursor kept at
+// the program's cursor.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+
+#include "terminal/screen_buffer.h"
+
+namespace vigilor::windows {
+
+class ConsoleMirror {
+ public:
+  explicit ConsoleMirror(HANDLE output) : output_(output) {}
+
+  // Brings the console up to date with the screen; writes nothing when it shows it already.
+  void Show(const ScreenBuffer& screen);
+  // Where the visible window starts in the console buffer (for mouse positions).
+  SHORT WindowTop() const { return window_.Top; }
+  SHORT WindowLeft() const { return window_.Left; }
+
+ private:
+  HANDLE output_;
+  SMALL_RECT window_{};
+  std::array<Cell, ScreenRows * ScreenColumns> shown_{};
+  bool known_ = false;
+  COORD cursor_{-1, -1};
+};
+
+}  // namespace vigilor::windows

@@ -1,0 +1,289 @@
+#include "host/host_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "dos/run_time_error.h"
+#include "terminal/cp437.h"
+
+namespace vigilor {
+
+namespace {
+
+// As DOS mapped its errors; a sharing or lock violation is the conflict the handler retries.
+constexpr std::array<HostErrorMapping, 20> SystemErrorMappings{{
+    {ERROR_SHARING_VIOLATION, ErrorNumbers::PermissionDenied},
+    {ERROR_LOCK_VIOLATION, ErrorNumbers::PermissionDenied},
+    {ERROR_FILE_NOT_FOUND, ErrorNumbers::FileNotFound},
+    {ERROR_PATH_NOT_FOUND, ErrorNumbers::PathNotFound},
+    {ERROR_INVALID_DRIVE, ErrorNumbers::PathNotFound},
+    {ERROR_BAD_NETPATH, ErrorNumbers::PathNotFound},
+    {ERROR_TOO_MANY_OPEN_FILES, ErrorNumbers::TooManyFiles},
+    {ERROR_ACCESS_DENIED, ErrorNumbers::PathFileAccessError},
+    {ERROR_WRITE_PROTECT, ErrorNumbers::PathFileAccessError},
+    {ERROR_HANDLE_DISK_FULL, ErrorNumbers::DiskFull},
+    {ERROR_DISK_FULL, ErrorNumbers::DiskFull},
+    {ERROR_NOT_READY, ErrorNumbers::DiskNotReady},
+    {ERROR_CRC, ErrorNumbers::DiskMediaError},
+    {ERROR_SECTOR_NOT_FOUND, ErrorNumbers::DiskMediaError},
+    {ERROR_INVALID_NAME, ErrorNumbers::BadFileName},
+    {ERROR_FILENAME_EXCED_RANGE, ErrorNumbers::BadFileName},
+    {ERROR_NOT_ENOUGH_MEMORY, ErrorNumbers::OutOfMemory},
+    {ERROR_OUTOFMEMORY, ErrorNumbers::OutOfMemory},
+    {ERROR_GEN_FAILURE, ErrorNumbers::DeviceIoError},
+    {ERROR_DIRECTORY, ErrorNumbers::PathNotFound},
+}};
+
+[[noreturn]] void RaiseForSystemError(DWORD error, int otherwise) {
+  throw RunTimeError(MapHostError(SystemErrorMappings, static_cast<long>(error), otherwise));
+}
+
+DWORD ShareFlags(ShareRequest share) {
+  switch (share) {
+    case ShareRequest::DenyNone:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    case ShareRequest::DenyWrite:
+      return FILE_SHARE_READ;
+    case ShareRequest::DenyRead:
+      return FILE_SHARE_WRITE;
+    // The program opens only PCBOARD.DAT so, to read it: as DOS SHARE and the DOS emulators
+    // treat a read-only compatibility open, every other reader (a second Vigilor's existence
+    // test too) gets in and only writers are kept out.
+    case ShareRequest::Compatibility:
+      return FILE_SHARE_READ;
+    case ShareRequest::DenyReadWrite:
+      break;
+  }
+  return 0;
+}
+
+// Only what the open serves: a file the program only reads is opened for reading only, and
+// an appending one may write nowhere but at its end.
+DWORD AccessFor(HostOpenMode mode) {
+  switch (mode) {
+    case HostOpenMode::ReadExisting:
+    case HostOpenMode::ReadCreating:
+      return GENERIC_READ;
+    case HostOpenMode::WriteTruncating:
+      return GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    case HostOpenMode::Appending:
+      return FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  }
+  return GENERIC_READ;
+}
+
+HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                  DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  const std::u16string wide = Utf16FromCp437(path);
+  return CreateFileW(reinterpret_cast<LPCWSTR>(wide.c_str()), access, share, nullptr, disposition,
+                     flags, nullptr);
+}
+
+// A handle that reads nothing and denies nothing, for what the system says about the file or
+// directory that path names (backup semantics: a directory opens too).
+HANDLE OpenForInformation(const std::string& path) {
+  return OpenHandle(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS);
+}
+
+// Closes a handle on every way out of an open that fails half-way.
+class HandleGuard {
+ public:
+  explicit HandleGuard(HANDLE handle) : handle_(handle) {}
+  ~HandleGuard() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HandleGuard(const HandleGuard&) = delete;
+  HandleGuard& operator=(const HandleGuard&) = delete;
+  HANDLE Get() const { return handle_; }
+  HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE handle_;
+};
+
+// Devices (CON, NUL, COM1, ...) are no data files.
+bool IsDiskFile(HANDLE handle) {
+  return GetFileType(handle) == FILE_TYPE_DISK;
+}
+
+// A file of data: no directory, and no reparse point (a link to somewhere else).
+bool IsPlainFile(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO information{};
+  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &information,
+                                      sizeof information) &&
+         information.ReparseTag == 0 &&
+         (information.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+             0;
+}
+
+bool IsLink(const std::string& path) {
+  const std::u16string wide = Utf16FromCp437(path);
+  const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(wide.c_str()));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+void SeekHandle(HANDLE handle, std::int64_t offset, DWORD method) {
+  LARGE_INTEGER distance{};
+  distance.QuadPart = offset;
+  if (!SetFilePointerEx(handle, distance, nullptr, method)) {
+    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
+  }
+}
+
+// The volume serial number and the file index: together they name one file on the system.
+bool IdentityOf(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) return false;
+  identity = {
+      information.dwVolumeSerialNumber,
+      static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+  return true;
+}
+
+}  // namespace
+
+struct HostFile::Native {
+  explicit Native(HANDLE openHandle) : handle(openHandle) {}
+  ~Native() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  Native(const Native&) = delete;
+  Native& operator=(const Native&) = delete;
+
+  HANDLE handle;
+  bool written = false;
+};
+
+HostFile::HostFile() = default;
+
+// The system weighs the share modes against the access of this open itself.
+HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share,
+                   DosAccess /*access*/) {
+  const DWORD disposition = mode == HostOpenMode::ReadExisting ? OPEN_EXISTING : OPEN_ALWAYS;
+  const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
+  // A file the program writes is never reached through a link (a reparse point) that someone
+  // else may have put in its place: a link found there is refused, and one put there after
+  // that look is opened itself, not followed, and refused once open.
+  if (writing && IsLink(path)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  const DWORD flags =
+      writing ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+  HandleGuard guard(OpenHandle(path, AccessFor(mode), ShareFlags(share), disposition, flags));
+  if (guard.Get() == INVALID_HANDLE_VALUE) {
+    RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);
+  }
+  if (!IsDiskFile(guard.Get())) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (writing && !IsPlainFile(guard.Get())) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  // Truncated only once the open has succeeded, so a refused open leaves the data alone.
+  if (mode == HostOpenMode::WriteTruncating && !SetEndOfFile(guard.Get())) {
+    RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);
+  }
+  if (mode == HostOpenMode::Appending) SeekHandle(guard.Get(), 0, FILE_END);
+  native_ = std::make_unique<Native>(guard.Release());
+}
+
+HostFile::~HostFile() = default;
+HostFile::HostFile(HostFile&& other) noexcept = default;
+HostFile& HostFile::operator=(HostFile&& other) noexcept = default;
+
+std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t length) {
+  OVERLAPPED at{};
+  const auto position = static_cast<std::uint64_t>(offset);
+  at.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(position >> 32);
+  DWORD count = 0;
+  const auto chunk = static_cast<DWORD>(std::min<std::size_t>(length, 1u << 30));
+  if (!ReadFile(Opened().handle, into, chunk, &count, &at)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    RaiseForSystemError(error, ErrorNumbers::DeviceIoError);
+  }
+  return count;
+}
+
+void HostFile::Write(std::string_view data) {
+  const HANDLE handle = Opened().handle;
+  native_->written = true;
+  while (!data.empty()) {
+    DWORD count = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+    if (!WriteFile(handle, data.data(), chunk, &count, nullptr)) {
+      RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
+    }
+    data.remove_prefix(count);
+  }
+}
+
+void HostFile::SeekTo(std::int64_t offset) {
+  SeekHandle(Opened().handle, offset, FILE_BEGIN);
+}
+
+std::int64_t HostFile::Offset() {
+  LARGE_INTEGER position{};
+  if (!SetFilePointerEx(Opened().handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
+  }
+  return position.QuadPart;
+}
+
+std::int64_t HostFile::Size() {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(Opened().handle, &size)) {
+    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
+  }
+  return size.QuadPart;
+}
+
+FileIdentity HostFile::Identity() {
+  FileIdentity identity;
+  if (!IdentityOf(Opened().handle, identity)) {
+    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
+  }
+  return identity;
+}
+
+void HostFile::Close() {
+  if (!native_) return;
+  const HANDLE handle = std::exchange(native_->handle, INVALID_HANDLE_VALUE);
+  const bool written = native_->written;
+  native_.reset();
+  // A network share may report a failed write only here.
+  if (!CloseHandle(handle) && written) {
+    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
+  }
+}
+
+bool HostCanOpenForReading(const std::string& path) {
+  HandleGuard guard(
+      OpenHandle(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+  return guard.Get() != INVALID_HANDLE_VALUE && IsDiskFile(guard.Get());
+}
+
+// The system keeps the sharing modes on every file system; a file that cannot be looked at
+// is the error it gives, as on POSIX.
+bool HostShareInstalled(const std::string& path) {
+  const HandleGuard guard(OpenForInformation(path));
+  if (guard.Get() == INVALID_HANDLE_VALUE) {
+    RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);
+  }
+  return true;
+}
+
+std::optional<NamedFile> HostNamedFile(const std::string& path) {
+  const HandleGuard guard(OpenForInformation(path));
+  NamedFile named;
+  LARGE_INTEGER size{};
+  if (guard.Get() == INVALID_HANDLE_VALUE || !IdentityOf(guard.Get(), named.identity) ||
+      !GetFileSizeEx(guard.Get(), &size)) {
+    return std::nullopt;
+  }
+  named.size = size.QuadPart;
+  return named;
+}
+
+}  // namespace vigilor

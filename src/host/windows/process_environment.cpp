@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include "dos/environment.h"
+#include "host/windows/command_line.h"
+#include "terminal/cp437.h"
+
+namespace vigilor {
+
+Environment Environment::FromProcess() {
+  std::vector<std::string> entries;
+  LPWCH block = GetEnvironmentStringsW();
+  if (block == nullptr) return Environment(std::move(entries));
+  for (const wchar_t* entry = block; *entry != L'\0';) {
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(entry));
+    // Names that start with "=" hold the per-drive current directories: no DOS variable.
+    if (text.front() != u'=') entries.push_back(Cp437FromUtf16(text));
+    entry += text.size() + 1;
+  }
+  FreeEnvironmentStringsW(block);
+  return Environment(std::move(entries));
+}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  const std::u16string_view line(reinterpret_cast<const char16_t*>(GetCommandLineW()));
+  return {Cp437FromUtf16(windows::CommandTailOf(line))};
+}
+
+NameMatching HostNameMatching() {
+  return NameMatching::IgnoringCase;
+}
+
+char PathListSeparator() {
+  return ';';
+}
+
+}  // namespace vigilor

@@ -1,0 +1,283 @@
+#include "host/console_host.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/windows/console_input.h"
+#include "host/windows/console_mirror.h"
+#include "host/windows/console_modes.h"
+#include "host/windows/tone_player.h"
+#include "terminal/plain_screen_text.h"
+
+namespace vigilor {
+namespace {
+
+// At the end a sounding tone may run on this long.
+constexpr double LongestToneAtEnd = 2.0;
+constexpr DWORD InputBatch = 128;
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// A high-resolution waitable timer where the system has one (Windows 10 1803 on), otherwise
+// an ordinary one, whose waits still end on the millisecond.
+HANDLE MakeTimer() {
+  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                        TIMER_ALL_ACCESS);
+  if (timer == nullptr) timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
+  return timer;
+}
+
+void WriteAllToHandle(HANDLE handle, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0) return;
+    done += written;
+  }
+}
+
+// The code page that console programs write redirected text in: the console's output code
+// page while the program has a console, else the system's OEM code page.
+UINT PlainTextCodePage() {
+  const UINT console = GetConsoleOutputCP();
+  return console != 0 ? console : GetOEMCP();
+}
+
+// UTF-8 text in the code page; characters it lacks become its default character. Where the
+// system has no such code page the text stays UTF-8.
+std::string InCodePage(const std::string& utf8, UINT codePage) {
+  if (codePage == CP_UTF8 || utf8.empty()) return utf8;
+  const int utf8Length = static_cast<int>(utf8.size());
+  const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8Length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(wideLength, 0)), L'\0');
+  if (wideLength <= 0 ||
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8Length, wide.data(), wideLength) == 0) {
+    return utf8;
+  }
+  const int length =
+      WideCharToMultiByte(codePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  if (length <= 0 || WideCharToMultiByte(codePage, 0, wide.data(), wideLength, text.data(), length,
+                                         nullptr, nullptr) == 0) {
+    return utf8;
+  }
+  return text;
+}
+
+// The plain text with CR LF line ends, as Windows programs read text.
+std::string WithCarriageReturns(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+struct ConsoleHost::State {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  bool console = false;
+  bool keyboard = false;
+  bool finished = false;
+  double counterFrequency = 1;
+  HANDLE timer = nullptr;
+  const ScreenBuffer* screen = nullptr;
+  windows::ConsoleMirror mirror{output};
+  windows::MouseButtonsSent buttons;
+  std::unique_ptr<windows::TonePlayer> tones;
+
+  // Sleeps for the given time, or until console input is waiting when watchInput is set;
+  // true when input woke it.
+  bool Sleep(double seconds, bool watchInput) {
+    const double hundredNanoseconds = std::ceil(std::max(seconds, 0.0) * 1e7);
+    LARGE_INTEGER due{};
+    due.QuadPart = -static_cast<LONGLONG>(hundredNanoseconds);
+    std::vector<HANDLE> handles;
+    if (watchInput) handles.push_back(input);
+    DWORD timeout = static_cast<DWORD>(std::min(std::ceil(seconds * 1000.0), 4.0e9));
+    if (timer != nullptr && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+      handles.push_back(timer);
+      timeout = INFINITE;
+    }
+    if (handles.empty()) {
+      ::Sleep(timeout);
+      return false;
+    }
+    const DWORD woke =
+        WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
+    return watchInput && woke == WAIT_OBJECT_0;
+  }
+
+  // A wait of no time on the input handle: some consoles (Wine's in a terminal) take in what
+  // the terminal sent only for a waiter. It reads nothing.
+  void LetConsoleTakeInput() const { WaitForSingleObject(input, 0); }
+
+  // True when a key or mouse record waits. Records that are no input (key-up, focus, menu,
+  // buffer size) would keep the input handle signalled, so they are taken off the front; keys
+  // stay queued for whoever reads them.
+  bool InputWaiting() {
+    LetConsoleTakeInput();
+    INPUT_RECORD records[InputBatch];
+    for (;;) {
+      DWORD count = 0;
+      if (!PeekConsoleInputW(input, records, InputBatch, &count) || count == 0) return false;
+      DWORD leading = 0;
+      while (leading < count && !windows::IsInputRecord(records[leading])) ++leading;
+      if (leading < count) return true;
+      DWORD removed = 0;
+      if (!ReadConsoleInputW(input, records, leading, &removed) || removed == 0) return false;
+    }
+  }
+};
+
+ConsoleHost::ConsoleHost() : state_(std::make_unique<State>()) {
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  state_->counterFrequency = static_cast<double>(frequency.QuadPart);
+  state_->timer = MakeTimer();
+  state_->console = IsConsole(state_->output);
+  if (state_->console) windows::SaveConsoleOutput(state_->output);
+  state_->keyboard = windows::TakeConsoleInput(state_->input);
+  windows::InstallControlHandler();
+}
+
+ConsoleHost::~ConsoleHost() {
+  Finish();
+  if (state_->timer != nullptr) CloseHandle(state_->timer);
+}
+
+void ConsoleHost::AttachScreen(const ScreenBuffer& screen) {
+  state_->screen = &screen;
+}
+
+void ConsoleHost::Finish() {
+  if (state_->finished) return;
+  if (state_->console) ShowScreen();
+  state_->finished = true;
+  if (state_->tones) state_->tones->Finish(LongestToneAtEnd);
+  state_->tones.reset();
+  // Restored before the plain screen is written: a write that blocks on a full pipe must not
+  // leave the console's modes changed.
+  windows::RestoreConsole();
+  if (!state_->console && state_->screen != nullptr) {
+    WriteAllToHandle(
+        state_->output,
+        InCodePage(WithCarriageReturns(PlainScreenText(*state_->screen)), PlainTextCodePage()));
+  }
+}
+
+double ConsoleHost::MonotonicSeconds() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / state_->counterFrequency;
+}
+
+LocalTime ConsoleHost::LocalNow() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return LocalTime{
+      now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+}
+
+void ConsoleHost::SleepUntil(double untilSeconds) {
+  for (;;) {
+    ShowScreen();
+    const double remaining = untilSeconds - MonotonicSeconds();
+    if (remaining <= 0) return;
+    state_->Sleep(remaining, false);
+  }
+}
+
+bool ConsoleHost::WaitForInput(double untilSeconds) {
+  for (;;) {
+    ShowScreen();
+    if (state_->keyboard && state_->InputWaiting()) return true;
+    const double remaining = untilSeconds - MonotonicSeconds();
+    if (remaining <= 0) return false;
+    state_->Sleep(remaining, state_->keyboard);
+  }
+}
+
+std::size_t ConsoleHost::InputBytesWaiting() {
+  if (!state_->keyboard || !state_->InputWaiting()) return 0;
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(state_->input, &count) || count == 0) return 0;
+  std::vector<INPUT_RECORD> records(count);
+  if (!PeekConsoleInputW(state_->input, records.data(), count, &count)) return 0;
+  // Counted on a copy of the button state: nothing is taken until the input is read.
+  windows::MouseButtonsSent buttons = state_->buttons;
+  std::size_t bytes = 0;
+  for (DWORD index = 0; index < count; ++index) {
+    bytes += windows::TerminalBytesFor(records[index], state_->mirror.WindowTop(),
+                                       state_->mirror.WindowLeft(), buttons)
+                 .size();
+  }
+  return bytes;
+}
+
+std::string ConsoleHost::ReadAvailableInput() {
+  std::string bytes;
+  if (!state_->keyboard) return bytes;
+  state_->LetConsoleTakeInput();
+  INPUT_RECORD records[InputBatch];
+  for (;;) {
+    DWORD count = 0;
+    if (!GetNumberOfConsoleInputEvents(state_->input, &count) || count == 0) break;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(state_->input, records, std::min(count, InputBatch), &read) ||
+        read == 0) {
+      break;
+    }
+    for (DWORD index = 0; index < read; ++index) {
+      bytes += windows::TerminalBytesFor(records[index], state_->mirror.WindowTop(),
+                                         state_->mirror.WindowLeft(), state_->buttons);
+    }
+  }
+  return bytes;
+}
+
+bool ConsoleHost::HasKeyboard() const {
+  return state_->keyboard;
+}
+
+void ConsoleHost::SetMouseReports(bool on) {
+  if (!state_->keyboard) return;
+  DWORD mode = 0;
+  if (!GetConsoleMode(state_->input, &mode)) return;
+  SetConsoleMode(state_->input, on ? mode | ENABLE_MOUSE_INPUT : mode & ~ENABLE_MOUSE_INPUT);
+}
+
+void ConsoleHost::StartTone(int frequency, double seconds) {
+  if (state_->finished) return;
+  if (!state_->tones) state_->tones = std::make_unique<windows::TonePlayer>();
+  state_->tones->Start(frequency, seconds);
+}
+
+void ConsoleHost::ShowScreen() {
+  ShowAndHold();
+}
+
+// A Windows console is never taken away from a program while it runs.
+bool ConsoleHost::ShowAndHold() {
+  if (state_->finished) return false;
+  if (state_->console && state_->screen != nullptr) state_->mirror.Show(*state_->screen);
+  return true;
+}
+
+}  // namespace vigilor

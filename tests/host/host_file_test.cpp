@@ -1,0 +1,76 @@
+#include "host/host_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "dos/environment.h"
+#include "dos/run_time_error.h"
+#include "support/error_of.h"
+#include "support/temp_tree.h"
+
+namespace vigilor {
+namespace {
+
+using testing::TempTree;
+
+using testing::ErrorOf;
+
+TEST(HostFileTest, TheIdentityOfAnOpenFileShowsWhenItsPathWasReplaced) {
+  TempTree tree;
+  const std::string path = tree.Write("USERNET.XXX", "old");
+  HostFile open(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::Read);
+  EXPECT_EQ(HostPathIdentity(path), open.Identity());
+  const std::string replacement = tree.Write("USERNET.NEW", "new");
+  ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+  EXPECT_NE(HostPathIdentity(path), open.Identity());
+  EXPECT_EQ(open.ReadAt(0, 3), "old");
+  EXPECT_EQ(HostPathIdentity(tree.Path("missing")), std::nullopt);
+}
+
+// A deny mode is announced on the sharing byte while the file is open, so that another opener
+// (a second open here) sees the conflict; deny none announces nothing.
+TEST(HostFileTest, ADenyModeRefusesTheOpensItDeniesUntilTheFileCloses) {
+  TempTree tree;
+  const std::string path = tree.Write("TOLVANE.ERR", "x");
+  struct Case {
+    HostOpenMode holderMode;
+    ShareRequest share;
+    int readError;
+    int writeError;
+  };
+  for (const Case& c : {Case{HostOpenMode::Appending, ShareRequest::DenyReadWrite, 70, 70},
+                        Case{HostOpenMode::Appending, ShareRequest::DenyRead, 70, 70},
+                        Case{HostOpenMode::ReadExisting, ShareRequest::DenyWrite, 0, 70},
+                        Case{HostOpenMode::Appending, ShareRequest::DenyNone, 0, 0}}) {
+    HostFile holder(path, c.holderMode, c.share, DosAccess::ReadWrite);
+    EXPECT_EQ(ErrorOf([&] {
+                HostFile(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::Read);
+              }),
+              c.readError);
+    EXPECT_EQ(ErrorOf([&] {
+                HostFile(path, HostOpenMode::Appending, ShareRequest::DenyNone, DosAccess::Write);
+              }),
+              c.writeError);
+    EXPECT_EQ(HostCanOpenForReading(path), c.readError == 0);
+    holder.Close();
+    EXPECT_TRUE(HostCanOpenForReading(path));
+  }
+}
+
+TEST(HostFileTest, AClosedFileIsABadFileNumber) {
+  TempTree tree;
+  HostFile file(tree.Write("a", "x"), HostOpenMode::ReadExisting, ShareRequest::DenyNone,
+                DosAccess::Read);
+  file.Close();
+  EXPECT_EQ(ErrorOf([&] { file.ReadAt(0, 1); }), ErrorNumbers::BadFileNumber);
+  EXPECT_EQ(ErrorOf([&] { HostFile().Size(); }), ErrorNumbers::BadFileNumber);
+  file.Close();  // closing again does nothing
+}
+
+TEST(HostFileTest, PathEntriesAreSeparatedByColons) {
+  EXPECT_EQ(PathListSeparator(), ':');
+}
+
+}  // namespace
+}  // namespace vigilor
