@@ -109,16 +109,19 @@ void CheckPosition(std::int64_t position) {
 }  // namespace
 
 struct OpenChannel {
-  OpenChannel(HostFile openFile, std::string path, ChannelMode openMode, int length)
+  OpenChannel(HostFile openFile, FileIdentity openIdentity, std::string path, ChannelMode openMode,
+              int length)
       : file(std::move(openFile)),
+        identity(openIdentity),
         hostPath(std::move(path)),
         mode(openMode),
         recordLength(length) {}
 
   HostFile file;
+  // The open file's identity, asked of the host once at the open: it never changes while the
+  // file is open.
+  FileIdentity identity;
   std::string hostPath;  // the name as opened, mapped onto the host
-  // The open file's identity, asked of the host once: it never changes while the file is open.
-  std::optional<FileIdentity> identity;
   ChannelMode mode;
   int recordLength;
   std::int64_t nextByte = 0;    // binary and input: offset of the next byte read
@@ -183,8 +186,9 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
       })) {
     readFiles_.push_back({identity, path.path});
   }
-  channels_[channel] = std::make_unique<OpenChannel>(
-      std::move(file), path.path, mode, recordLength == 0 ? DefaultRecordLength : recordLength);
+  channels_[channel] =
+      std::make_unique<OpenChannel>(std::move(file), identity, path.path, mode,
+                                    recordLength == 0 ? DefaultRecordLength : recordLength);
 }
 
 void FileChannels::CloseFile(int channel) {
@@ -209,15 +213,14 @@ bool FileChannels::StillNamesOpenFile(int channel) {
 std::optional<std::int32_t> FileChannels::LengthWhileNamed(int channel) {
   OpenChannel& open = Channel(channel);
   const std::optional<NamedFile> named = HostNamedFile(open.hostPath);
-  if (!open.identity) open.identity = open.file.Identity();
-  if (!named || named->identity != *open.identity) return std::nullopt;
+  if (!named || named->identity != open.identity) return std::nullopt;
   return ClampToInt32(named->size);
 }
 
 bool FileChannels::ReadBefore(const std::optional<FileIdentity>& identity) const {
   if (!identity) return false;
   for (const auto& open : channels_) {
-    if (open && !Writes(open->mode) && open->file.Identity() == *identity) return true;
+    if (open && !Writes(open->mode) && open->identity == *identity) return true;
   }
   return std::any_of(readFiles_.begin(), readFiles_.end(), [&](const ReadFile& read) {
     return read.identity == *identity && HostPathIdentity(read.hostPath) == identity;
