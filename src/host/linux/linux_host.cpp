@@ -44,21 +44,8 @@ void TerminalSize(int& rows, int& columns) {
   columns = known ? size.ws_col : ScreenColumns;
 }
 
-timespec SleepTimeout(double seconds) {
-  // Rounded up, so that a wait never ends before its deadline.
-  const double nanoseconds = std::ceil(std::max(seconds, 0.0) * 1e9);
-  timespec timeout{};
-  timeout.tv_sec = static_cast<time_t>(nanoseconds / 1e9);
-  timeout.tv_nsec = static_cast<long>(nanoseconds - static_cast<double>(timeout.tv_sec) * 1e9);
-  if (timeout.tv_nsec >= 1000000000L) {
-    ++timeout.tv_sec;
-    timeout.tv_nsec -= 1000000000L;
-  }
-  return timeout;
-}
-
-// A moment on the monotonic clock, rounded up; split first, so that a long uptime keeps the
-// nanoseconds.
+// A span or a moment on the monotonic clock as a timespec, rounded up so that a wait never
+// ends before its deadline; split first, so that a long uptime keeps the nanoseconds.
 timespec Deadline(double seconds) {
   const double whole = std::floor(seconds);
   timespec deadline{};
@@ -69,6 +56,10 @@ timespec Deadline(double seconds) {
     deadline.tv_nsec -= 1000000000L;
   }
   return deadline;
+}
+
+timespec SleepTimeout(double seconds) {
+  return Deadline(std::max(seconds, 0.0));
 }
 
 // In the background the program looks this often whether it was brought to the foreground
