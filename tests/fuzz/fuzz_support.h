@@ -66,12 +66,13 @@ inline bool IsHostFileError(int errorNumber) {
   return false;
 }
 
-// Ten configured nodes in C:\PCB\NODE<n>, each PCBOARD.DAT naming the shared status file
-// C:\PCB\USERNET (TOLVANE_DRIVES maps C to the tree's root, which is also the working
-// directory). Nodes 1-5 are up, 6-10 down. The names are as DOS spells them, so that the
-// case-blind lookup (the dos_path target's) finds each at its first look. A target rewrites one
-// file with its input before every run and leaves the others alone; the tree's directories are
-// watched, so that a write to any other file, or to that one, is seen without reading them.
+// A package in drive C's root (TOLVANE=C:\, TOLVANE_DRIVES maps C to the tree's root, which is
+// also the working directory) and ten configured nodes in C:\PCB\NODE<n>, each PCBOARD.DAT
+// naming the shared status file C:\PCB\USERNET. Nodes 1-5 are up, 6-10 down. The names are as DOS
+// spells them, so that the case-blind lookup (the dos_path target's) finds each at its first look.
+// A target rewrites one file with its input before every run and leaves the others alone; the
+// tree's directories are watched, so that a write to any other file, or to that one, is seen
+// without reading them.
 class FuzzTree {
  public:
   static constexpr int Nodes = 10;
@@ -88,7 +89,7 @@ class FuzzTree {
 
   const std::string& Root() const { return root_; }
   std::vector<std::string> Environment() const {
-    return {"TOLVANE=" + Root(), "TOLVANE_DRIVES=C=" + Root()};
+    return {"TOLVANE=C:\\", "TOLVANE_DRIVES=C=" + Root()};
   }
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   static std::string NodeDir(int node) { return "PCB/NODE" + std::to_string(node); }
