@@ -1,12 +1,12 @@
-// Tolvane.cfg as the input: the configuration check counts its records, and the preparations of
-// waits on nodes 1 and 2 read their records and follow the node directory to PCBOARD.DAT and
-// the status file it names.
+// Tolvane.cfg as the input: the configuration check looks for a record, and the preparations
+// of waits on nodes 1 and 2 read their records and follow the node directory to PCBOARD.DAT
+// and the status file it names.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "config/options_file.h"
+#include "config/node_config_file.h"
 #include "dos/dos_path.h"
 #include "fuzz_support.h"
 #include "layout/package_records.h"
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = vigilor::fuzzing::AsText(data, size);
   if (LeavesTheTree(bytes, 1) || LeavesTheTree(bytes, 2)) return 0;
   vigilor::fuzzing::RunOnFile(
-      "Tolvane.cfg", bytes, [](ProgramState& state) { vigilor::CheckConfiguration(state); },
+      "Tolvane.cfg", bytes, [](ProgramState& state) { vigilor::CheckNodeConfiguration(state); },
       [](ProgramState& state) { vigilor::PrepareNodeWait(state, 1, 0); },
       [](ProgramState& state) { vigilor::PrepareNodeWait(state, 2, 0); });
   return 0;
