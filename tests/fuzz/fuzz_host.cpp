@@ -32,11 +32,3 @@ extern "C" int open(const char* path, int flags, ...) {
   va_end(arguments);
   return descriptor;
 }
-
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const int descriptor = OpenUnlessLocks(path, flags, arguments);
-  va_end(arguments);
-  return descriptor;
-}
