@@ -4,17 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string_view>
 #include <utility>
 
 #include "dos/run_time_error.h"
 #include "host/linux/dosemu_marks.h"
+#include "host/linux/errno_errors.h"
 #include "host/linux/system_calls.h"
 
 namespace vigilor {
 
+using posix::RaiseForErrno;
 using posix::RetryAfterSignal;
 
 namespace {
@@ -23,33 +24,6 @@ namespace {
 constexpr off_t SharingByte = 0x100000000LL;
 // A byte that no sharing convention uses, for the test that locks work at all.
 constexpr off_t ProbeByte = 0x7FFFFFFF00000000LL;
-
-constexpr std::array<HostErrorMapping, 20> ErrnoMappings{{
-    {ENOENT, ErrorNumbers::PathNotFound},
-    {ENOTDIR, ErrorNumbers::PathNotFound},
-    {ELOOP, ErrorNumbers::PathNotFound},
-    {EMFILE, ErrorNumbers::TooManyFiles},
-    {ENFILE, ErrorNumbers::TooManyFiles},
-    {EACCES, ErrorNumbers::PathFileAccessError},
-    {EPERM, ErrorNumbers::PathFileAccessError},
-    {EISDIR, ErrorNumbers::PathFileAccessError},
-    {EROFS, ErrorNumbers::PathFileAccessError},
-    {EBUSY, ErrorNumbers::PermissionDenied},
-    {ETXTBSY, ErrorNumbers::PermissionDenied},
-    {EWOULDBLOCK, ErrorNumbers::PermissionDenied},  // a lease held by another opener
-    {ENOSPC, ErrorNumbers::DiskFull},
-    {EDQUOT, ErrorNumbers::DiskFull},
-    {EFBIG, ErrorNumbers::DiskFull},
-    {EIO, ErrorNumbers::DeviceIoError},
-    {ENOMEM, ErrorNumbers::OutOfMemory},
-    {ENAMETOOLONG, ErrorNumbers::BadFileName},
-    {ENXIO, ErrorNumbers::DeviceUnavailable},
-    {ENODEV, ErrorNumbers::DeviceUnavailable},
-}};
-
-[[noreturn]] void RaiseForErrno(int error, int otherwise) {
-  throw RunTimeError(MapHostError(ErrnoMappings, error, otherwise));
-}
 
 int OpenDescriptor(const std::string& path, int flags) {
   return RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
@@ -160,6 +134,21 @@ int MissingFileError(const std::string& path) {
   return ErrorNumbers::PathNotFound;
 }
 
+// A read or write of an open file that another's lock refuses (a CIFS mount answers so for a
+// node's byte-range lock) is a lock violation, as on DOS: the conflict the handler retries.
+// From an open, EACCES stays an access error.
+[[noreturn]] void RaiseForTransferError(int error) {
+  if (error == EACCES || error == EAGAIN) throw RunTimeError(ErrorNumbers::PermissionDenied);
+  RaiseForErrno(error, ErrorNumbers::DeviceIoError);
+}
+
+// A file the program writes has one name: a second one (a hard link) may be any other file's,
+// one the run has not reached yet included, which the write would change.
+bool HasOtherNames(int descriptor) {
+  struct stat info {};
+  return RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1 || info.st_nlink > 1;
+}
+
 // Only regular files are files here: a directory cannot be opened as one, and a FIFO or a
 // device would stall or misbehave.
 bool IsRegularFile(int descriptor) {
@@ -204,7 +193,9 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
     RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
   }
   DescriptorGuard guard(descriptor);
-  if (!IsRegularFile(descriptor)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (!IsRegularFile(descriptor) || (writing && HasOtherNames(descriptor))) {
+    throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  }
   if (ProbeSharing(descriptor, writing, share, access) == Sharing::Conflict) {
     throw RunTimeError(ErrorNumbers::PermissionDenied);
   }
@@ -233,7 +224,7 @@ std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t leng
   const int descriptor = Opened().descriptor;
   const ssize_t count = RetryAfterSignal(
       [&] { return ::pread(descriptor, into, length, static_cast<off_t>(offset)); });
-  if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  if (count == -1) RaiseForTransferError(errno);
   return static_cast<std::size_t>(count);
 }
 
@@ -243,7 +234,7 @@ void HostFile::Write(std::string_view data) {
   while (!data.empty()) {
     const ssize_t count =
         RetryAfterSignal([&] { return ::write(descriptor, data.data(), data.size()); });
-    if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    if (count == -1) RaiseForTransferError(errno);
     data.remove_prefix(static_cast<std::size_t>(count));
   }
 }
