@@ -7,7 +7,7 @@
 
 #include "dos/conversions.h"
 #include "dos/run_time_error.h"
-#include "host/linux/errno_errors.h"
+#include "host/posix/posix_files.h"
 
 namespace fs = std::filesystem;
 
