@@ -6,9 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,7 +15,6 @@
 #include "dos/files.h"
 #include "support/as_other_user.h"
 #include "support/error_of.h"
-#include "support/holding_process.h"
 #include "support/mark_holder.h"
 #include "support/private_mounts.h"
 #include "support/temp_tree.h"
@@ -91,9 +88,9 @@ TEST(DosemuMarksTest, EveryCombinationOfHeldMarksAgainstEachOfTheProgramsOpens) 
     std::size_t column;  // in the expectations below
   };
   const Open opens[] = {
-      {FileModes::BinaryReadShared, Share::DenyNone, Access::Read, 0},          // 4120h
-      {FileModes::RandomReadShared, Share::DenyNone, Access::Read, 0},          // 4104h
-      {0, Share::DenyNone, Access::Read, 0},                                    // readable test
+      {FileModes::BinaryReadShared, Share::DenyNone, Access::Read, 0},            // 4120h
+      {FileModes::RandomReadShared, Share::DenyNone, Access::Read, 0},            // 4104h
+      {0, Share::DenyNone, Access::Read, 0},                                      // readable test
       {FileModes::BinaryReadWriteShared, Share::DenyNone, Access::ReadWrite, 1},  // 4320h
       {FileModes::RandomReadWriteShared, Share::DenyNone, Access::ReadWrite, 1},  // 4304h
       {FileModes::AppendReadWriteShared, Share::DenyNone, Access::ReadWrite, 1},  // 4308h
@@ -242,8 +239,7 @@ TEST_P(HeldMarksTest, ACompatibilityReaderKeepsOutOnlyTheOpensThatWrite) {
     files.OpenFile(name, 1, 87, FileModes::RandomReadShared);
     files.CloseFile(1);
     EXPECT_TRUE(CanOpenForReading(name, environment));
-    EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 87, FileModes::RandomReadWriteShared); }),
-              70);
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 87, FileModes::RandomReadWriteShared); }), 70);
   }
   MarkHolder writer(place, name, {"", ".compat", ".R", ".W"});
   EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 87, FileModes::RandomReadShared); }), 70);
@@ -259,8 +255,11 @@ TEST_P(HeldMarksTest, MarksThroughTheProgramsOwnProcNameNoFile) {
   close(next);
   const std::string ownDescriptor = "/proc/self/fd/" + std::to_string(next);
   std::filesystem::create_symlink(ownDescriptor, tree.Path("elsewhere"));
-  const std::filesystem::path cwd = std::filesystem::current_path();
-  std::filesystem::current_path(tree.Root());
+  struct InTree {
+    explicit InTree(const std::filesystem::path& tree) { std::filesystem::current_path(tree); }
+    ~InTree() { std::filesystem::current_path(cwd); }
+    std::filesystem::path cwd = std::filesystem::current_path();
+  } inTree(tree.Root());
   for (const std::string& marked :
        {ownDescriptor, std::string("/proc/self/cwd/Tolvane.cfg"), tree.Path("elsewhere")}) {
     SCOPED_TRACE(marked);
@@ -269,10 +268,9 @@ TEST_P(HeldMarksTest, MarksThroughTheProgramsOwnProcNameNoFile) {
       EXPECT_EQ(FileOfMarkedPath(marked, resolution), std::nullopt);
     }
     MarkHolder holder(place, marked, MarkParts::ReadWriteDenyRead);
-    files.OpenFile(name, 1, 87, FileModes::RandomReadWriteShared);
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 87, FileModes::RandomReadWriteShared); }), 0);
     files.CloseFile(1);
   }
-  std::filesystem::current_path(cwd);
 }
 
 // Nothing under the marks changes and no lock of the program's lands on one.
@@ -345,20 +343,9 @@ TEST(DosemuMarksOnTmpfsTest, AFlockOfTheSameInodeOnAnotherFileSystemHoldsNoMark)
   stale.Abandon();
   struct stat mark {};
   ASSERT_EQ(stat(stale.Marks().front().c_str(), &mark), 0);
-  std::string colliding;
-  for (int i = 0; i < 10000 && colliding.empty(); ++i) {
-    const std::string path = other + "/f" + std::to_string(i);
-    std::ofstream{path};
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && info.st_ino == mark.st_ino) colliding = path;
-  }
+  const std::string colliding = testing::MakeFileOfInode(other, mark.st_ino);
   ASSERT_FALSE(colliding.empty()) << "no file of inode " << mark.st_ino << " on the other tmpfs";
-  testing::HoldingProcess unrelated(
-      [&] {
-        const int descriptor = open(colliding.c_str(), O_RDONLY);
-        return descriptor >= 0 && flock(descriptor, LOCK_SH) == 0;
-      },
-      [] {}, "a flock on " + colliding);
+  const testing::FlockHolder unrelated(colliding);
 
   Environment environment{{}};
   FileChannels files{environment};

@@ -145,6 +145,34 @@ class MarkHolder {
   HoldingProcess process_;
 };
 
+// A new file in directory with the given inode number, on a file system that numbers its
+// inodes anew for each mount (tmpfs): files are made until one has it. Empty when none does.
+inline std::string MakeFileOfInode(const std::string& directory, ino_t inode) {
+  for (int i = 0; i < 10000; ++i) {
+    const std::string path = directory + "/f" + std::to_string(i);
+    const int made = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (made >= 0) close(made);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_ino == inode) return path;
+  }
+  return "";
+}
+
+// A second process that holds a shared flock on a file that has nothing to do with dosemu2.
+class FlockHolder {
+ public:
+  explicit FlockHolder(const std::string& path)
+      : process_(
+            [&] {
+              const int descriptor = open(path.c_str(), O_RDONLY);
+              return descriptor >= 0 && flock(descriptor, LOCK_SH) == 0;
+            },
+            [] {}, "a flock on " + path) {}
+
+ private:
+  HoldingProcess process_;
+};
+
 // What the marks hold now: each path under them with its inode and change time, so that any
 // creation, removal, rename or change shows.
 inline std::map<std::string, std::pair<ino_t, std::int64_t>> MarksSnapshot(

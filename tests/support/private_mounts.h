@@ -26,7 +26,8 @@ class PrivateMounts {
     }
   }
   ~PrivateMounts() {
-    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it)
+      ::umount2(it->c_str(), MNT_DETACH);
   }
   PrivateMounts(const PrivateMounts&) = delete;
   PrivateMounts& operator=(const PrivateMounts&) = delete;
@@ -53,14 +54,9 @@ class PrivateMounts {
 // The machine's /tmp replaced, for this test alone, by an empty tmpfs: for the end-to-end tests
 // that need the real /tmp (the built program looks for dosemu2's marks there and nowhere
 // else). Made before anything of the test is put under /tmp.
-class PrivateTmp {
+class PrivateTmp : public PrivateMounts {
  public:
-  PrivateTmp() { mounts_.MountTmpfs("/tmp"); }
-  bool Entered() const { return mounts_.Entered(); }
-  const std::string& WhyNot() const { return mounts_.WhyNot(); }
-
- private:
-  PrivateMounts mounts_;
+  PrivateTmp() { MountTmpfs("/tmp"); }
 };
 
 }  // namespace vigilor::testing

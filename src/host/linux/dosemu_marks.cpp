@@ -26,7 +26,7 @@ namespace vigilor::posix {
 namespace {
 
 constexpr std::string_view UserPlacePrefix = "dosemu2_";  // <root>/dosemu2_<uid>/dosemu2_sh/
-constexpr std::string_view MarkPlace = "dosemu2_sh";      // and, before mid-2024, <root>/dosemu2_sh/
+constexpr std::string_view MarkPlace = "dosemu2_sh";  // and, before mid-2024, <root>/dosemu2_sh/
 
 struct Suffix {
   std::string_view text;

@@ -56,8 +56,8 @@ std::optional<DeviceNumber> MountDevice(std::string_view mountInfo, std::uint64_
 // How the path in a mark's name is followed to its file. A mark names a host file of a DOS
 // drive, never a process's view of itself, so the magic links of /proc are not followed.
 enum class MarkResolution {
-  NoMagicLinks,   // openat2 with RESOLVE_NO_MAGICLINKS
-  AvoidingProc,   // for a kernel without openat2: link by link, nothing on /proc
+  NoMagicLinks,  // openat2 with RESOLVE_NO_MAGICLINKS
+  AvoidingProc,  // for a kernel without openat2: link by link, nothing on /proc
 };
 // The device and inode of the file a marked path names; none when it names none that way.
 std::optional<LockedObject> FileOfMarkedPath(const std::string& path, MarkResolution resolution);

@@ -113,7 +113,8 @@ Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess
   if (ProbeSharingByte(descriptor, writing) == Sharing::Conflict) return Sharing::Conflict;
   struct stat info {};
   if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return Sharing::Free;
-  return posix::MarksRefuse(posix::HeldMarksOf(posix::MarksRootInUse(), info.st_dev, info.st_ino), share, access)
+  return posix::MarksRefuse(posix::HeldMarksOf(posix::MarksRootInUse(), info.st_dev, info.st_ino),
+                            share, access)
              ? Sharing::Conflict
              : Sharing::Free;
 }
