@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "host/linux/dosemu_marks.h"
 #include "support/holding_process.h"
+#include "support/marks_root.h"
 #include "support/private_mounts.h"
 #include "support/temp_tree.h"
 
@@ -50,9 +50,9 @@ class MarkPlace {
                           : "/dosemu2_sh")) {
     std::filesystem::create_directories(dir_);
     chmod(dir_.c_str(), 01777);
-    previousRoot_ = posix::UseMarksRoot(root_);
+    previousRoot_ = UseMarksRoot(root_);
   }
-  ~MarkPlace() { posix::UseMarksRoot(previousRoot_); }
+  ~MarkPlace() { UseMarksRoot(previousRoot_); }
   MarkPlace(const MarkPlace&) = delete;
   MarkPlace& operator=(const MarkPlace&) = delete;
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/linux/system_calls.h"
+#include "host/posix/system_calls.h"
 
 namespace vigilor::posix {
 
