@@ -116,6 +116,9 @@ int RunBench(int unrelatedFlocks) {
   node.reset();
   const Timing unmarkedAmongFlocks = TimeOpens(files, name, Opens);
   flocks.clear();
+  // Measured again once they are gone: on a busy machine the opens' cost drifts, and the
+  // flocks are weighed against the mean of the runs before and after.
+  const Timing unmarkedAfter = TimeOpens(files, name, Opens);
 
   std::printf("open for reading, %d times                         median     slowest\n", Opens);
   Report("no marks", bare);
@@ -123,11 +126,12 @@ int RunBench(int unrelatedFlocks) {
   Report((std::to_string(marks) + " held marks, four of them the file's").c_str(), marked);
   const std::string flocksText = std::to_string(unrelatedFlocks) + " flocks";
   Report(("1000 marks of other files, " + flocksText).c_str(), unmarkedAmongFlocks);
+  Report("1000 marks of other files, the flocks gone", unmarkedAfter);
   Report(("the file's held marks, " + flocksText + " (" + std::to_string(SlowOpens) + " opens)")
              .c_str(),
          markedAmongFlocks);
   const bool met = marked.median < TargetMilliseconds;
-  const double ratio = unmarkedAmongFlocks.median / unmarked.median;
+  const double ratio = unmarkedAmongFlocks.median / ((unmarked.median + unmarkedAfter.median) / 2);
   const bool unaffected = ratio <= UnrelatedFlocksTarget;
   std::printf("target: under %.0f ms with the marks: %s\n", TargetMilliseconds,
               met ? "met" : "MISSED");
