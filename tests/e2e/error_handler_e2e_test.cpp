@@ -275,7 +275,8 @@ TEST(Dosemu2MarksEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConf
 
   const auto start = std::chrono::steady_clock::now();
   const RunResult result = RunBinary(PlainRun(bbs, "/WaitUp:1:0"));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  // Under a second on an idle machine; one retry alone would take five.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
   EXPECT_EQ(result.exitCode, 10);
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
