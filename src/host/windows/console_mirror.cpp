@@ -32,9 +32,15 @@ void ConsoleMirror::Show(const ScreenBuffer& screen) {
   if (rows <= 0 || columns <= 0) return;
   std::array<CHAR_INFO, ScreenColumns> line{};
   for (int row = 1; row <= rows; ++row) {
+    // A row not written since it was last shown is as the console shows it.
+    const auto rowIndex = static_cast<std::size_t>(row - 1);
+    if (known_ && shownWrites_[rowIndex] == screen.rowWrites[rowIndex]) continue;
     const auto first = shown_.begin() + ScreenBuffer::Index(row, 1);
     const auto source = screen.cells.begin() + ScreenBuffer::Index(row, 1);
-    if (known_ && std::equal(source, source + columns, first)) continue;
+    if (known_ && std::equal(source, source + columns, first)) {
+      shownWrites_[rowIndex] = screen.rowWrites[rowIndex];
+      continue;
+    }
     for (int column = 0; column < columns; ++column) {
       const Cell& cell = source[column];
       line[column].Char.UnicodeChar = static_cast<WCHAR>(Cp437CodePoint(cell.character));
@@ -46,6 +52,7 @@ void ConsoleMirror::Show(const ScreenBuffer& screen) {
     if (WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(columns), 1},
                             COORD{0, 0}, &target)) {
       std::copy(source, source + columns, first);
+      shownWrites_[rowIndex] = screen.rowWrites[rowIndex];
     }
   }
   known_ = true;

@@ -1,11 +1,12 @@
 // The screen buffer mirrored into the console's cell grid: the top-left 80 x 25 cells of the
 // visible window, each changed row written as one rectangle, and the console cursor kept at
-// the program's cursor.
+// the program's cursor. Only the rows written since the last look are compared.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 
 #include "terminal/screen_buffer.h"
 
@@ -25,6 +26,7 @@ class ConsoleMirror {
   HANDLE output_;
   SMALL_RECT window_{};
   std::array<Cell, ScreenRows * ScreenColumns> shown_{};
+  std::array<std::uint64_t, ScreenRows> shownWrites_{};  // ScreenBuffer::rowWrites as shown
   bool known_ = false;
   COORD cursor_{-1, -1};
 };
