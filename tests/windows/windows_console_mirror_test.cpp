@@ -107,12 +107,14 @@ TEST_F(WindowsConsoleMirrorTest, EveryRowWrittenSinceTheLastLookReachesTheConsol
   EXPECT_EQ(console_.Row(1), Padded("first"));
   EXPECT_EQ(console_.Row(25), Padded(""));
 
-  // Rows far apart, written between two looks, and the same row written twice.
+  // Rows far apart, written between two looks, the same row written twice, and cells changed
+  // in the middle of a row.
   Put(screen_, 3, "three");
   Put(screen_, 25, "last");
   Put(screen_, 3, "THREE");
+  Put(screen_, 1, "fiRSt");
   mirror_.Show(screen_);
-  EXPECT_EQ(console_.Row(1), Padded("first"));
+  EXPECT_EQ(console_.Row(1), Padded("fiRSt"));
   EXPECT_EQ(console_.Row(3), Padded("THREE"));
   EXPECT_EQ(console_.Row(25), Padded("last"));
 
