@@ -14,7 +14,8 @@
 // process runs under ptrace, stopped only at its forks and at its exit; one more pair of runs of
 // each single-process contender stops at every system call, to count them (the program's with
 // a preloaded allocation counter), and is kept apart from the CPU times. Exits 1 when the
-// program misses one of its targets.
+// program misses one of its targets. When the Windows build is there, a second half runs
+// vigilor.exe and display_floor_windows.exe the same way under Wine, with no targets.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
