@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <variant>
 
 #include "terminal/cp437.h"
 
@@ -108,12 +111,23 @@ constexpr std::array<std::uint8_t, 26> LetterScanCodes = {30, 48, 46, 32, 18, 33
                                                           36, 37, 38, 50, 49, 24, 25, 16, 19,
                                                           31, 20, 22, 47, 17, 45, 21, 44};
 
-std::string ExtendedKey(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
+// A key text while it is decoded: one character, or NUL and a scan code. It becomes a string
+// only once it is delivered.
+struct KeyText {
+  std::array<char, 2> bytes{};
+  std::size_t size = 0;
+};
+
+KeyText Character(char character) {
+  return {{character, '\0'}, 1};
+}
+
+KeyText ExtendedKey(int scanCode) {
+  return {{'\0', static_cast<char>(scanCode)}, 2};
 }
 
 // xterm's modifier parameter is 1 + (shift 1, alt 2, control 4, meta 8).
-std::string NamedKeyText(NamedKey key, int modifier) {
+KeyText NamedKeyText(NamedKey key, int modifier) {
   const ScanCodes& codes = NamedKeyScanCodes[static_cast<std::size_t>(key)];
   const int bits = modifier > 1 ? modifier - 1 : 0;
   if ((bits & 4) != 0) return ExtendedKey(codes.control);
@@ -122,41 +136,52 @@ std::string NamedKeyText(NamedKey key, int modifier) {
   return ExtendedKey(codes.plain);
 }
 
-std::optional<std::string> AltLetter(char letter) {
+std::optional<KeyText> AltLetter(char letter) {
   if (letter >= 'a' && letter <= 'z') return ExtendedKey(LetterScanCodes[letter - 'a']);
   if (letter >= 'A' && letter <= 'Z') return ExtendedKey(LetterScanCodes[letter - 'A']);
   return std::nullopt;
 }
 
-std::string OrdinaryKey(unsigned char byte) {
-  if (byte == 0x7F) return std::string(1, '\b');
+KeyText OrdinaryKey(unsigned char byte) {
+  if (byte == 0x7F) return Character('\b');
   // Ctrl+Space (NUL) is the PC's Ctrl+2: an extended key, since a lone NUL is no key text.
   if (byte == 0) return ExtendedKey(3);
-  return std::string(1, static_cast<char>(byte));
+  return Character(static_cast<char>(byte));
+}
+
+void Deliver(KeyText key, std::vector<InputEvent>& events) {
+  events.emplace_back(std::in_place_type<std::string>, key.bytes.data(), key.size);
 }
 
 // Overlong: the piece is the start of a sequence too long to be a key; the rest of it, up to
 // and with its final byte, is skipped as it arrives.
 enum class Match { Complete, Partial, Overlong };
 
+enum class Meaning { Nothing, Key, Mouse };
+
 // One recognised piece of input: its length and what it stands for (nothing when swallowed).
 struct Piece {
   Match match = Match::Complete;
   std::size_t length = 0;
-  std::optional<InputEvent> event{};
+  Meaning meaning = Meaning::Nothing;
+  KeyText key{};
+  MouseReport mouse{};
 };
 
 Piece Partial() {
-  return {Match::Partial, 0, std::nullopt};
+  return {Match::Partial, 0};
 }
 Piece Swallowed(std::size_t length) {
-  return {Match::Complete, length, std::nullopt};
+  return {Match::Complete, length};
 }
 Piece Overlong(std::size_t length) {
-  return {Match::Overlong, length, std::nullopt};
+  return {Match::Overlong, length};
 }
-Piece Event(std::size_t length, InputEvent event) {
-  return {Match::Complete, length, std::move(event)};
+Piece Event(std::size_t length, KeyText key) {
+  return {Match::Complete, length, Meaning::Key, key};
+}
+Piece Event(std::size_t length, MouseReport mouse) {
+  return {Match::Complete, length, Meaning::Mouse, {}, mouse};
 }
 
 bool IsDigit(char c) {
@@ -319,7 +344,7 @@ Piece ParseUtf8(std::string_view bytes) {
   const auto byte = Cp437ByteFor(codePoint);
   // Bytes below 128 typed this way are overlong forms or control pictures, not keys.
   if (!byte || *byte < 0x80) return Swallowed(length);
-  return Event(length, std::string(1, static_cast<char>(*byte)));
+  return Event(length, Character(static_cast<char>(*byte)));
 }
 
 Piece ParsePiece(std::string_view bytes, MouseButtons buttons) {
@@ -331,7 +356,7 @@ Piece ParsePiece(std::string_view bytes, MouseButtons buttons) {
   if (bytes[1] == 'O') return ParseSingleShift(bytes);
   if (const auto alt = AltLetter(bytes[1])) return Event(2, *alt);
   // Escape followed by anything else is the Escape key; what follows is read on its own.
-  return Event(1, std::string(1, Escape));
+  return Event(1, Character(Escape));
 }
 
 }  // namespace
@@ -340,8 +365,22 @@ std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, double nowSecon
   // A sequence whose time ran out ends before the new bytes are read.
   std::vector<InputEvent> events = Expire(nowSeconds);
   if (bytes.empty()) return events;
-  pending_ += bytes;
-  const std::string_view input = pending_;
+  // Every piece is at least a byte long: room for an event a byte spares regrowing the list.
+  events.reserve(events.size() + pending_.size() + bytes.size());
+  // Most reads hold whole keys: the bytes are copied only behind a sequence still arriving,
+  // and only what is left unfinished is kept.
+  if (pending_.empty()) {
+    pending_.assign(bytes.substr(Decode(bytes, events)));
+  } else {
+    pending_ += bytes;
+    pending_.erase(0, Decode(pending_, events));
+  }
+  // What is left waits from the arrival of its latest byte.
+  pendingSince_ = nowSeconds;
+  return events;
+}
+
+std::size_t KeyDecoder::Decode(std::string_view input, std::vector<InputEvent>& events) {
   std::size_t position = 0;
   while (position < input.size()) {
     if (skippingSequence_) {
@@ -351,16 +390,14 @@ std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, double nowSecon
       if (!IsSequenceByte(byte)) skippingSequence_ = false;
       continue;
     }
-    Piece piece = ParsePiece(input.substr(position), MouseButtons{mouseLeft_, mouseRight_});
+    const Piece piece = ParsePiece(input.substr(position), MouseButtons{mouseLeft_, mouseRight_});
     if (piece.match == Match::Partial) break;
     if (piece.match == Match::Overlong) skippingSequence_ = true;
-    if (piece.event) events.push_back(std::move(*piece.event));
+    if (piece.meaning == Meaning::Key) Deliver(piece.key, events);
+    if (piece.meaning == Meaning::Mouse) events.emplace_back(piece.mouse);
     position += piece.length;
   }
-  pending_.erase(0, position);
-  // What is left waits from the arrival of its latest byte.
-  pendingSince_ = nowSeconds;
-  return events;
+  return position;
 }
 
 std::vector<InputEvent> KeyDecoder::Expire(double nowSeconds) {
@@ -372,9 +409,9 @@ std::vector<InputEvent> KeyDecoder::Expire(double nowSeconds) {
   // Only a lone Escape (or ESC O, Alt+O) stands for a key; any other unfinished sequence or
   // character is dropped.
   if (pending_ == "\x1b") {
-    events.emplace_back(std::string(1, Escape));
+    Deliver(Character(Escape), events);
   } else if (pending_ == "\x1bO") {
-    events.emplace_back(*AltLetter('O'));
+    Deliver(*AltLetter('O'), events);
   }
   pending_.clear();
   return events;

@@ -32,6 +32,9 @@ class KeyDecoder {
   bool HasPending() const { return !pending_.empty(); }
 
  private:
+  // Decodes the whole pieces at the start of input into events; returns their length.
+  std::size_t Decode(std::string_view input, std::vector<InputEvent>& events);
+
   std::string pending_;
   double pendingSince_ = 0;
   bool skippingSequence_ = false;  // inside an overlong control sequence
