@@ -25,7 +25,9 @@
 #include "state/program_state.h"
 #include "support/bbs_fixture.h"
 #include "support/fake_host.h"
+#include "support/marks_root.h"
 #include "support/package_fixture.h"
+#include "support/temp_tree.h"
 
 namespace vigilor::fuzzing {
 
@@ -135,6 +137,11 @@ class FuzzTree {
     // The runs work in drive C's root, as a node would: names without a drive, and the error
     // log of a run that has no node directory yet, stay inside the tree.
     std::filesystem::current_path(root_);
+    // dosemu2's marks are looked for in a directory of the process's own, which holds none,
+    // as the machine's /tmp holds none for the tree's files: the look runs its course on every
+    // open, without the cost of listing what other programs keep in /tmp and without their
+    // marks.
+    testing::UseMarksRoot(marks_.Root().string());
     if (watch_ == -1) Finding("the tree cannot be watched");
     Watch(root_);
     Watch(Path("PCB"));
@@ -166,6 +173,7 @@ class FuzzTree {
   }
 
   testing::PackageFixture package_;
+  testing::TempTree marks_;
   testing::NodeStatusFile status_;
   std::string root_;
   int watch_;
