@@ -1,6 +1,7 @@
 #include "dos/console.h"
 
 #include <algorithm>
+#include <span>
 
 #include "dos/conversions.h"
 
@@ -16,9 +17,16 @@ void Console::MoveCursor(int row, int column) {
 }
 
 void Console::WriteText(std::string_view text) {
+  // Each row is marked written once, for all the characters that land on it.
+  std::span<Cell> row;
+  int rowNumber = 0;
   for (const char character : text) {
-    screen_.At(screen_.cursorRow, screen_.cursorColumn) = {static_cast<std::uint8_t>(character),
-                                                           attribute_};
+    if (screen_.cursorRow != rowNumber) {
+      rowNumber = screen_.cursorRow;
+      row = screen_.WritableRow(rowNumber);
+    }
+    row[static_cast<std::size_t>(screen_.cursorColumn - 1)] = {static_cast<std::uint8_t>(character),
+                                                               attribute_};
     if (screen_.cursorColumn < ScreenColumns) {
       ++screen_.cursorColumn;
     } else if (screen_.cursorRow < ScreenRows) {

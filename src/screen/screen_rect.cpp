@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 namespace vigilor {
@@ -117,8 +118,10 @@ void ScrollRect(ScreenBuffer& screen, int top, int left, int bottom, int right, 
     const int row = up ? top + step : bottom - step;
     const int source = up ? row + distance : row - distance;
     const bool moved = up ? source <= bottom : source >= top;
+    const std::span<Cell> cells = screen.WritableRow(row);
     for (int column = left; column <= right; ++column) {
-      screen.At(row, column) = moved ? screen.At(source, column) : blank;
+      cells[static_cast<std::size_t>(column - 1)] =
+          moved ? std::as_const(screen).At(source, column) : blank;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vigilor {
 
@@ -27,14 +28,14 @@ struct Cell {
 };
 
 struct ScreenBuffer {
-  // Row-major, row 1 first, exactly as screen memory is laid out. Read freely; write through
-  // At or Fill, which mark the rows written.
+  // Row-major, row 1 first, exactly as screen memory is laid out.
   std::array<Cell, ScreenRows * ScreenColumns> cells{};
   int cursorRow = 1;
   int cursorColumn = 1;
   // For each row the number of the last write that may have changed it, numbered across all
   // buffers: a mirror compares only the rows whose number moved since it looked, and a copy
-  // of a buffer carries the numbers of its content. 0 for a row never written.
+  // of a buffer carries the numbers of its content. 0 for a row never written. Read freely;
+  // write through At, WritableRow or Fill, which mark the rows written.
   std::array<std::uint64_t, ScreenRows> rowWrites{};
 
   // 1-based; callers keep row and column on the screen. The writable one marks the row.
@@ -43,6 +44,11 @@ struct ScreenBuffer {
     return cells[Index(row, column)];
   }
   const Cell& At(int row, int column) const { return cells[Index(row, column)]; }
+  // The row's cells, column c at [c - 1], marked once for all the writes a caller makes there.
+  std::span<Cell> WritableRow(int row) {
+    MarkRowWritten(row);
+    return std::span<Cell>(cells).subspan(static_cast<std::size_t>(Index(row, 1)), ScreenColumns);
+  }
 
   void Fill(Cell cell) {
     cells.fill(cell);
