@@ -6,8 +6,9 @@ namespace vigilor {
 
 bool Keyboard::PumpInput() {
   const double now = host_.MonotonicSeconds();
-  std::vector<InputEvent> events = decoder_.Feed(host_.ReadAvailableInput(), now);
-  for (InputEvent& event : decoder_.Expire(now)) events.push_back(std::move(event));
+  std::vector<InputEvent> events;
+  decoder_.Feed(host_.ReadAvailableInput(), now, events);
+  decoder_.Expire(now, events);
   bool keyAdded = false;
   for (InputEvent& event : events) {
     if (auto* key = std::get_if<std::string>(&event)) {

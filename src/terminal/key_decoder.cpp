@@ -362,9 +362,15 @@ Piece ParsePiece(std::string_view bytes, MouseButtons buttons) {
 }  // namespace
 
 std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, double nowSeconds) {
+  std::vector<InputEvent> events;
+  Feed(bytes, nowSeconds, events);
+  return events;
+}
+
+void KeyDecoder::Feed(std::string_view bytes, double nowSeconds, std::vector<InputEvent>& events) {
   // A sequence whose time ran out ends before the new bytes are read.
-  std::vector<InputEvent> events = Expire(nowSeconds);
-  if (bytes.empty()) return events;
+  Expire(nowSeconds, events);
+  if (bytes.empty()) return;
   // Every piece is at least a byte long: room for an event a byte spares regrowing the list.
   events.reserve(events.size() + pending_.size() + bytes.size());
   // Most reads hold whole keys: the bytes are copied only behind a sequence still arriving,
@@ -377,7 +383,6 @@ std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, double nowSecon
   }
   // What is left waits from the arrival of its latest byte.
   pendingSince_ = nowSeconds;
-  return events;
 }
 
 std::size_t KeyDecoder::Decode(std::string_view input, std::vector<InputEvent>& events) {
@@ -402,10 +407,15 @@ std::size_t KeyDecoder::Decode(std::string_view input, std::vector<InputEvent>& 
 
 std::vector<InputEvent> KeyDecoder::Expire(double nowSeconds) {
   std::vector<InputEvent> events;
-  if (nowSeconds - pendingSince_ < EscapeTimeoutSeconds) return events;
+  Expire(nowSeconds, events);
+  return events;
+}
+
+void KeyDecoder::Expire(double nowSeconds, std::vector<InputEvent>& events) {
+  if (nowSeconds - pendingSince_ < EscapeTimeoutSeconds) return;
   // The rest of an overlong sequence comes at once, or not at all.
   skippingSequence_ = false;
-  if (pending_.empty()) return events;
+  if (pending_.empty()) return;
   // Only a lone Escape (or ESC O, Alt+O) stands for a key; any other unfinished sequence or
   // character is dropped.
   if (pending_ == "\x1b") {
@@ -414,7 +424,6 @@ std::vector<InputEvent> KeyDecoder::Expire(double nowSeconds) {
     Deliver(*AltLetter('O'), events);
   }
   pending_.clear();
-  return events;
 }
 
 }  // namespace vigilor

@@ -29,6 +29,9 @@ class KeyDecoder {
   std::vector<InputEvent> Feed(std::string_view bytes, double nowSeconds);
   // Delivers what an incomplete sequence stands for once its time has run out.
   std::vector<InputEvent> Expire(double nowSeconds);
+  // The same two, adding the events at the end of a list the caller keeps.
+  void Feed(std::string_view bytes, double nowSeconds, std::vector<InputEvent>& events);
+  void Expire(double nowSeconds, std::vector<InputEvent>& events);
   bool HasPending() const { return !pending_.empty(); }
 
  private:

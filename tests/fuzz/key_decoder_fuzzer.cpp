@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "terminal/key_decoder.h"
@@ -31,12 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = vigilor::fuzzing::AsText(data, size);
   double now = 100;
   std::size_t position = 0;
+  // One list for every chunk's events, as the keyboard keeps one for a read.
+  std::vector<vigilor::InputEvent> events;
   while (position < input.size()) {
     const auto control = static_cast<std::uint8_t>(input[position++]);
     now += (control >> 5) * 0.02;
     const std::string_view chunk = input.substr(position, control & 0x1F);
     position += chunk.size();
-    CheckEvents(decoder.Feed(chunk, now));
+    events.clear();
+    decoder.Feed(chunk, now, events);
+    CheckEvents(events);
   }
   // Once its time has long run out, nothing is left pending.
   CheckEvents(decoder.Expire(now + 1));
