@@ -186,6 +186,18 @@ TEST(KeyDecoderTest, StaleEscapeIsNotJoinedToALaterKey) {
   EXPECT_EQ(Keys(decoder.Feed("x", 10.5)), (std::vector<std::string>{"\x1b", "x"}));
 }
 
+// The keyboard reads and expires into one list: what is in it already stays, in front.
+TEST(KeyDecoderTest, EventsAddToTheCallersList) {
+  KeyDecoder decoder;
+  std::vector<InputEvent> events{std::string("k")};
+  decoder.Feed("a\x1b", 10.0, events);
+  decoder.Expire(10.0, events);
+  EXPECT_EQ(Keys(events), (std::vector<std::string>{"k", "a"}));
+  decoder.Expire(11.0, events);
+  decoder.Feed("b", 11.0, events);
+  EXPECT_EQ(Keys(events), (std::vector<std::string>{"k", "a", "\x1b", "b"}));
+}
+
 TEST(KeyDecoderTest, UnfinishedSequenceIsDroppedWhenItExpires) {
   KeyDecoder decoder;
   decoder.Feed("\x1b[1;", 10.0);
