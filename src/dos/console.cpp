@@ -17,22 +17,24 @@ void Console::MoveCursor(int row, int column) {
 }
 
 void Console::WriteText(std::string_view text) {
-  // Each row is marked written once, for all the characters that land on it.
-  std::span<Cell> row;
-  int rowNumber = 0;
-  for (const char character : text) {
-    if (screen_.cursorRow != rowNumber) {
-      rowNumber = screen_.cursorRow;
-      row = screen_.WritableRow(rowNumber);
+  while (!text.empty()) {
+    // The characters that fit on the cursor's row are written there together.
+    const std::span<Cell> row = screen_.WritableRow(screen_.cursorRow);
+    const auto column = static_cast<std::size_t>(screen_.cursorColumn - 1);
+    const std::size_t count = std::min(text.size(), row.size() - column);
+    for (std::size_t index = 0; index < count; ++index) {
+      row[column + index] = {static_cast<std::uint8_t>(text[index]), attribute_};
     }
-    row[static_cast<std::size_t>(screen_.cursorColumn - 1)] = {static_cast<std::uint8_t>(character),
-                                                               attribute_};
-    if (screen_.cursorColumn < ScreenColumns) {
-      ++screen_.cursorColumn;
+    text.remove_prefix(count);
+    if (column + count < row.size()) {
+      screen_.cursorColumn += static_cast<int>(count);
     } else if (screen_.cursorRow < ScreenRows) {
-      // The last row never scrolls from a full line: the cursor stays in column 80.
       ++screen_.cursorRow;
       screen_.cursorColumn = 1;
+    } else {
+      // The last row never scrolls from a full line: the cursor stays in column 80, and the
+      // rest of the text is written there, each character over the last.
+      screen_.cursorColumn = ScreenColumns;
     }
   }
 }

@@ -56,6 +56,24 @@ TEST_F(ConsoleTest, EightyCharactersOnRow25DoNotScroll) {
   EXPECT_EQ(console.CursorColumn(), 80);
 }
 
+TEST_F(ConsoleTest, TextOverSeveralRowsFillsThemAndTheLastCellTakesTheOverflow) {
+  std::string text;
+  for (int index = 0; index < 170; ++index) text += static_cast<char>('a' + index % 26);
+  console.MoveCursor(3, 1);
+  console.WriteText(text);
+  EXPECT_EQ(RowText(screen, 3), text.substr(0, 80));
+  EXPECT_EQ(RowText(screen, 4), text.substr(80, 80));
+  EXPECT_EQ(RowText(screen, 5).substr(0, 11), text.substr(160) + " ");
+  EXPECT_EQ(console.CursorRow(), 5);
+  EXPECT_EQ(console.CursorColumn(), 11);
+
+  console.MoveCursor(25, 79);
+  console.WriteText("abcd");
+  EXPECT_EQ(RowText(screen, 25).substr(77), " ad");
+  EXPECT_EQ(console.CursorRow(), 25);
+  EXPECT_EQ(console.CursorColumn(), 80);
+}
+
 TEST_F(ConsoleTest, LineEndOnRow25ScrollsAndBlanksTheLastRow) {
   console.SetColours(7, 1);
   console.MoveCursor(1, 1);
