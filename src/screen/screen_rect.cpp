@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 namespace vigilor {
@@ -38,13 +40,12 @@ void SaveScreenRect(const ScreenBuffer& screen, int top, int left, int bottom, i
                ' ');
   image[0] = static_cast<char>(columns - 1);
   image[1] = static_cast<char>(rows - 1);
+  // A row of cells is laid out as the image holds it, character and attribute byte by byte.
+  static_assert(sizeof(Cell) == 2 && std::is_trivially_copyable_v<Cell>);
+  const auto rowBytes = static_cast<std::size_t>(columns) * sizeof(Cell);
   std::size_t offset = ImageHeaderLength;
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      const Cell& cell = screen.At(row, column);
-      image[offset++] = static_cast<char>(cell.character);
-      image[offset++] = static_cast<char>(cell.attribute);
-    }
+  for (int row = top; row <= bottom; ++row, offset += rowBytes) {
+    std::memcpy(image.data() + offset, &screen.At(row, left), rowBytes);
   }
 }
 
