@@ -111,12 +111,13 @@ inline constexpr auto OpenedFileTable = std::to_array<OpenedFile>({
      .fileCode = FileCodes::BbsConfig,
      .name = "pcboard.dat",
      .modeWord = FileModes::InputCompatibility},
-    // Named by line 41 of PCBOARD.DAT; a file of the running nodes, never created.
+    // Named by line 41 of PCBOARD.DAT; a file of the running nodes, never created. Read and
+    // write for DOS, so a node's deny write keeps it out; the host opens it for reading only.
     {.id = OpenedFileId::NodeStatus,
      .kind = FileKind::OpenerNamed,
      .channel = NodeStatusChannel,
      .fileCode = FileCodes::NodeStatus,
-     .modeWord = FileModes::BinaryReadShared,
+     .modeWord = FileModes::BinaryReadWriteShared,
      .missing = MissingFile::Refuse},
     // The test for file-sharing support, on the text file just opened.
     {.id = OpenedFileId::SharingTest,

@@ -271,13 +271,22 @@ TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
        Ending::LogRefused, 1},
   });
   static_assert(cases.size() == OpenedFileCount);
-
-  bool descriptorRowLeftOut = false;
   for (std::size_t index = 0; index < cases.size(); ++index) {
-    const Case& row = cases[index];
+    ASSERT_EQ(cases[index].entry, OpenedFileTable[index].id) << "rows out of the table's order";
+  }
+  // Further faults of an entry, beyond its row's.
+  const auto moreCases = std::to_array<Case>({
+      // Read and write for DOS, though only read: a node's deny write keeps the wait out.
+      {NodeStatus, "pcb/usernet.XXX", 4, 7, 9, Marked("pcb/usernet.xxx", MarkParts::ReadDenyWrite),
+       0, Ending::Conflict},
+  });
+
+  std::vector<Case> rows(cases.begin(), cases.end());
+  rows.insert(rows.end(), moreCases.begin(), moreCases.end());
+  bool descriptorRowLeftOut = false;
+  for (const Case& row : rows) {
     SCOPED_TRACE(std::string(row.file) + " on channel " + std::to_string(row.channel));
-    const OpenedFile& entry = OpenedFileTable[index];
-    ASSERT_EQ(entry.id, row.entry) << "rows out of the table's order";
+    const OpenedFile& entry = OpenedFileOf(row.entry);
     EXPECT_EQ(entry.channel, row.channel);
     EXPECT_EQ(entry.fileCode, row.fileCode);
     if (row.ending == Ending::TooManyFiles && BuiltWithSanitizers) {
