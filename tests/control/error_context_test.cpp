@@ -296,7 +296,10 @@ TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
     BbsFixture bbs;
     ExpectEnding(RunWithHold(row, bbs), row, bbs);
   }
-  if (descriptorRowLeftOut) GTEST_SKIP() << NoFreeDescriptorsUnderSanitizers;
+  if (descriptorRowLeftOut) {
+    GTEST_SKIP() << "the sharing test's row, the others passed: "
+                 << NoFreeDescriptorsUnderSanitizers;
+  }
 }
 
 }  // namespace
