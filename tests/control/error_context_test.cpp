@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,28 +87,40 @@ Hold Locked(const char* name, LockKind kind) {
   };
 }
 
-// A DOS program under dosemu2 with the file open in the given parts. The look for the file
-// passes (a deny-read hold would make it missing, not busy); the open with its own DOS access
-// does not.
-Hold Marked(std::string name, std::vector<std::string> parts) {
-  return [name, parts](BbsFixture& bbs) -> std::shared_ptr<void> {
+// The parts of one file's open in a DOS program under dosemu2.
+struct MarkedOpen {
+  std::string name;  // in the package's tree
+  std::vector<std::string> parts;
+};
+
+// DOS programs under dosemu2 with the files open in the given parts, marked in one place (the
+// opens look in one place at a time). The look for a file passes (a deny-read hold would make
+// it missing, not busy); the open with its own DOS access does not.
+Hold Marked(std::vector<MarkedOpen> opens) {
+  return [opens](BbsFixture& bbs) -> std::shared_ptr<void> {
     struct Marks {
       MarkPlace place{MarkPlace::Kind::PerUser};
-      std::optional<MarkHolder> holder;
+      std::list<MarkHolder> holders;
     };
     auto marks = std::make_shared<Marks>();
-    marks->holder.emplace(marks->place, bbs.Package().Path(name), parts);
+    for (const MarkedOpen& open : opens) {
+      marks->holders.emplace_back(marks->place, bbs.Package().Path(open.name), open.parts);
+    }
     return marks;
   };
 }
+Hold Marked(std::string name, std::vector<std::string> parts) {
+  return Marked({{std::move(name), std::move(parts)}});
+}
 
-// The hold given, and the node's log open in a DOS program that reads and writes it and denies
-// reading: a log opened to read and write meets that, one opened to write alone does not.
-Hold WithLogDenyingRead(Hold hold) {
-  return [hold](BbsFixture& bbs) -> std::shared_ptr<void> {
+// The file held so, and the node's log open in a DOS program that reads and writes it and
+// denies reading: a log opened to read and write meets that, one opened to write alone does
+// not.
+Hold WithLogDenyingRead(MarkedOpen held) {
+  const Hold marked = Marked({held, {"pcb/node1/TOLVANE.ERR", MarkParts::ReadWriteDenyRead}});
+  return [marked](BbsFixture& bbs) -> std::shared_ptr<void> {
     bbs.Package().WriteFile("pcb/node1/TOLVANE.ERR", "");
-    return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(
-        hold(bbs), Marked("pcb/node1/TOLVANE.ERR", MarkParts::ReadWriteDenyRead)(bbs));
+    return marked(bbs);
   };
 }
 
@@ -249,25 +262,25 @@ TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
   };
   // A hold against writing meets only the opens whose DOS access writes, not those that read
   // the same file before them. One row per entry of the table, in its order.
-  const Hold textHeld = Marked("Tolvane.dat", MarkParts::ReadDenyWrite);
-  const Hold configHeld = Marked("Tolvane.cfg", MarkParts::ReadDenyWrite);
+  const MarkedOpen textRead{"Tolvane.dat", MarkParts::ReadDenyWrite};
+  const MarkedOpen configRead{"Tolvane.cfg", MarkParts::ReadDenyWrite};
   using enum OpenedFileId;
   const auto cases = std::to_array<Case>({
       {Options, "Tolvane.opt", 2, 5, 66, Locked("Tolvane.opt", LockKind::DenyRead), 0,
        Ending::NotFound},
       {OptionsCheck, "Tolvane.opt", 2, 5, 1, Marked("Tolvane.opt", MarkParts::ReadDenyWrite), 0,
        Ending::Conflict},
-      {PackageText, "Tolvane.dat", 10, 1, 66, textHeld, 0, Ending::Conflict},
+      {PackageText, "Tolvane.dat", 10, 1, 66, Marked({textRead}), 0, Ending::Conflict},
       {NodeConfigCheck, "Tolvane.cfg", 8, 4, 1, Locked("Tolvane.cfg", LockKind::DenyRead), 0,
        Ending::Conflict},
-      {NodeConfigWait, "Tolvane.cfg", 7, 4, 9, configHeld, 0, Ending::Conflict},
+      {NodeConfigWait, "Tolvane.cfg", 7, 4, 9, Marked({configRead}), 0, Ending::Conflict},
       {BbsConfig, "pcb/node1/pcboard.dat", 3, 6, 9,
        Marked("pcb/node1/pcboard.dat", sharedReadWrite), 0, Ending::Conflict},
       {NodeStatus, "pcb/usernet.XXX", 4, 7, 9, replaced, 2, Ending::Conflict},
       {SharingTest, "Tolvane.dat", 0, 1, 66, OneFreeDescriptor, 0, Ending::TooManyFiles},
       // The log of the conflict over the file named, in the unit of that file's open.
-      {ErrorLog, "Tolvane.cfg", 5, 0, 9, WithLogDenyingRead(configHeld), 0, Ending::Conflict, 4},
-      {StartUpErrorLog, "Tolvane.dat", 5, 0, 66, WithLogDenyingRead(textHeld), 0,
+      {ErrorLog, "Tolvane.cfg", 5, 0, 9, WithLogDenyingRead(configRead), 0, Ending::Conflict, 4},
+      {StartUpErrorLog, "Tolvane.dat", 5, 0, 66, WithLogDenyingRead(textRead), 0,
        Ending::LogRefused, 1},
   });
   static_assert(cases.size() == OpenedFileCount);
