@@ -21,6 +21,7 @@ void LoadOptions(ProgramState& state) {
   files.CloseFile(OptionsChannel);
   FileOpening options(state, OpenedFiles::Options);
   if (!FileExists(options.Name(), state.services.environment)) {
+    NoteMissingFile(state, options.Name());
     EndWithFileReport(state, "  " + options.Name() + " not found!");
   }
   options.Open();

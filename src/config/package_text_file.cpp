@@ -20,6 +20,7 @@ void OpenTextFile(ProgramState& state) {
   files.CloseFile(PackageTextChannel);
   FileOpening text(state, OpenedFiles::PackageText);
   if (!FileExists(text.Name(), state.services.environment)) {
+    NoteMissingFile(state, text.Name());
     ShowStartupReport(state.services.console,
                       {"Tolvane Text File Not Found!", "File name : " + text.Name(), "Exiting"});
     files.CloseAllFiles();

@@ -147,6 +147,7 @@ const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
 }
 
 void ReportMissingFile(ProgramState& state, std::string_view shownName) {
+  NoteMissingFile(state, shownName);
   EndWithFileReport(state, "  " + std::string(shownName) + " not found!");
 }
 

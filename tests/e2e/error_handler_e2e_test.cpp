@@ -4,6 +4,7 @@
 // current drive until the node record is read, and in the node's directory after.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "support/error_log_lines.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
+#include "support/pinned_screen.h"
 
 namespace vigilor::testing {
 namespace {
@@ -257,7 +259,8 @@ TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
   const BbsFiles files(bbs);
   const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
   EXPECT_EQ(result.exitCode, 62);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err,
+            "vigilor: " + bbs.NodeDir(1) + "/pcboard.dat ends after line 60: run-time error 62\n");
   // The box on a cleared screen: rows 10 to 17 are the whole final screen.
   const auto repeat = [](const std::string& glyph, int count) {
     std::string text;
@@ -308,9 +311,10 @@ TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
   const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
   EXPECT_EQ(result.exitCode, 62);
   EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
-  EXPECT_EQ(result.err, "vigilor: the error log " + bbs.NodeDir(1) +
-                            "/TOLVANE.ERR could not be written: run-time error 75 (path/file "
-                            "access error)\n");
+  EXPECT_EQ(result.err,
+            "vigilor: TOLVANE.ERR: " + bbs.NodeDir(1) +
+                "/TOLVANE.ERR is a symbolic link: not written\nvigilor: " + bbs.NodeDir(1) +
+                "/pcboard.dat ends after line 60: run-time error 62\n");
   EXPECT_TRUE(std::filesystem::is_symlink(bbs.NodeDir(1) + "/TOLVANE.ERR"));
   files.ExpectUnchanged();
 }
@@ -325,7 +329,9 @@ TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   options.timeoutSeconds = 400;
   const RunResult result = RunBinary(options);
   EXPECT_EQ(result.exitCode, 70);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "vigilor: " + bbs.Package().Dir() +
+                            "/Tolvane.cfg is held by another program (lock probe): run-time "
+                            "error 70\n");
   const std::vector<std::string> lines = LinesOf(result.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), std::string(27, ' ') + "Tried 40 Times.  Aborting.") << result.out;
@@ -360,17 +366,21 @@ TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
   struct Row {
     const char* what;
     std::function<void(const std::string& log)> make;
+    const char* cause;  // as standard error names it, after the log's path
   };
   const Row rows[] = {
       {"a link to the status file",
-       [](const std::string& log) { std::filesystem::create_symlink("../usernet.xxx", log); }},
+       [](const std::string& log) { std::filesystem::create_symlink("../usernet.xxx", log); },
+       " is a symbolic link"},
       {"a dangling link",
-       [](const std::string& log) { std::filesystem::create_symlink("../made.err", log); }},
+       [](const std::string& log) { std::filesystem::create_symlink("../made.err", log); },
+       " is a symbolic link"},
       {"a second name of PCBOARD.DAT, which the run read",
        [](const std::string& log) {
          std::filesystem::create_hard_link(std::filesystem::path(log).parent_path() / "pcboard.dat",
                                            log);
-       }},
+       },
+       " is a file this run has read"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -382,9 +392,9 @@ TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
     const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
     EXPECT_EQ(result.exitCode, 62);
     EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err, "vigilor: the error log " + log +
-                              " could not be written: run-time error 75 (path/file access "
-                              "error)\n");
+    EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: " + log + row.cause +
+                              ": not written\nvigilor: " + bbs.NodeDir(1) +
+                              "/pcboard.dat ends after line 99: run-time error 62\n");
     files.ExpectUnchanged();
     EXPECT_FALSE(bbs.Package().Exists("pcb/made.err"));
   }
@@ -431,7 +441,7 @@ TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
     return -1;
   };
   const int text = rowWith("Misc Error =  62");
-  const int line = rowWith("vigilor: the error log " + bbs.NodeDir(1).substr(0, 20));
+  const int line = rowWith("vigilor: TOLVANE.ERR: " + bbs.NodeDir(1).substr(0, 20));
   ASSERT_GE(text, 2);
   EXPECT_NE(rows[text - 2].find("\u250C"), std::string::npos) << rows[text - 2];
   EXPECT_GT(line, text + 4);
@@ -471,6 +481,122 @@ TEST(ErrorHandlerEndToEndTest, TooManyFilesInTheConfigurationUnit) {
                                                 Header(),
                                                 {"Too many files", "  Error Code 0:1"}}));
   files.ExpectUnchanged();
+}
+
+// A run as nobody, through setpriv, when the tests run as root; as the test's own user else.
+// False when root has no setpriv to drop its rights with.
+bool AsNobody(RunOptions& options) {
+  if (geteuid() != 0) return true;
+  options.arguments.insert(options.arguments.begin(),
+                           {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+  options.program = "/usr/bin/setpriv";
+  return std::filesystem::exists(options.program);
+}
+
+// The rows of a screen without the blank rows above and below it, as a plain run writes it,
+// and with no trailing blanks, as a pinned screen's text holds them.
+std::vector<std::string> ScreenRows(std::vector<std::string> rows) {
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  while (!rows.empty() && rows.front().empty()) rows.erase(rows.begin());
+  return rows;
+}
+
+// Each cause that ends a run, on standard error in one line as the host's tools say it, after
+// the screen and the log, which stay as they were: the box of the short PCBOARD.DAT that
+// tests/e2e/screens/error-box pins, its log entry, or no log where the log cannot be written.
+TEST(ErrorHandlerEndToEndTest, EveryCauseIsOneLineOnStandardError) {
+  struct Row {
+    const char* what;
+    std::function<void(const std::string& log)> make;
+    std::string logCause;  // what the log line names after the log's path; empty: it was written
+  };
+  const Row rows[] = {
+      {"TOLVANE.ERR a link",
+       [](const std::string& log) { std::filesystem::create_symlink("../made.err", log); },
+       " is a symbolic link"},
+      {"TOLVANE.ERR a directory",
+       [](const std::string& log) { std::filesystem::create_directory(log); }, " is a directory"},
+      {"TOLVANE.ERR a FIFO",
+       [](const std::string& log) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); }, " is a FIFO"},
+      {"TOLVANE.ERR a file", [](const std::string&) {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DosBbs bbs;
+    bbs.SetBbsConfig(99);
+    const BbsFiles files(bbs);
+    const std::string log = bbs.NodeDir(1) + "/TOLVANE.ERR";
+    row.make(log);
+    const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
+    EXPECT_EQ(result.exitCode, 62);
+    EXPECT_EQ(ScreenRows(LinesOf(result.out)),
+              ScreenRows(ReadRows(PinnedScreenPath("error-box", ".txt"))));
+    const std::string ending =
+        "vigilor: " + bbs.NodeDir(1) + "/pcboard.dat ends after line 99: run-time error 62\n";
+    if (row.logCause.empty()) {
+      EXPECT_EQ(LogLines(ReadWholeFile(log)),
+                Concat({Header(), {"Misc Error =  62", "  Error Code 0:1"}}));
+      EXPECT_EQ(result.err, ending);
+    } else {
+      EXPECT_EQ(result.err,
+                "vigilor: TOLVANE.ERR: " + log + row.logCause + ": not written\n" + ending);
+    }
+    files.ExpectUnchanged();
+    EXPECT_FALSE(bbs.Package().Exists("pcb/made.err"));
+  }
+}
+
+// A file that a start-up check does not find: the report on the screen as before, and on
+// standard error where it was looked for.
+TEST(ErrorHandlerEndToEndTest, AFileNotFoundSaysWhereItWasLookedFor) {
+  struct Row {
+    const char* what;
+    std::string nodeDir;  // Tolvane.cfg's record of node 1
+    std::string missing;  // the report's name
+    std::string lookup;   // where it was looked for, given the package directory
+  };
+  DosBbs layout;
+  const Row rows[] = {
+      {"an unmapped drive", "D:\\PCB\\NODE1", "D:\\PCB\\NODE1\\PCBOARD.DAT",
+       "drive D: is not mapped (TOLVANE_DRIVES=C=@)"},
+      {"a node directory in the other case", "c:\\pcb\\Node2", "C:\\PCB\\NODE2\\PCBOARD.DAT",
+       "looked for @/pcb/NODE2/PCBOARD.DAT and @/pcb/NODE2/pcboard.dat on drive C: (@)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DosBbs bbs;
+    bbs.Package().WriteNodeConfig({row.nodeDir});
+    std::filesystem::create_directories(bbs.Package().Path("pcb/NODE2"));
+    const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(LinesOf(result.out),
+              (std::vector<std::string>{"  *** Tolvane v1.0 ***",
+                                        "  " + row.missing + " not found!", "  Exiting..."}));
+    std::string lookup = row.lookup;
+    for (std::size_t at = lookup.find('@'); at != std::string::npos; at = lookup.find('@')) {
+      lookup.replace(at, 1, bbs.Package().Dir());
+    }
+    EXPECT_EQ(result.err, "vigilor: " + row.missing + " not found: " + lookup + "\n");
+  }
+}
+
+// A package directory that another user may not search: Tolvane.opt is not found, as the
+// screen says, and standard error says why.
+TEST(ErrorHandlerEndToEndTest, APackageDirectoryThatCannotBeListedSaysWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a directory another user cannot list";
+  DosBbs bbs;
+  std::filesystem::permissions(bbs.Package().Dir(), std::filesystem::perms(0700));
+  RunOptions options = PlainRun(bbs, "/WaitDown:1:60");
+  options.workingDirectory = "/";
+  if (!AsNobody(options)) GTEST_SKIP() << "no setpriv to drop root";
+  const RunResult result = RunBinary(options);
+  EXPECT_EQ(result.exitCode, 5) << result.out << result.err;
+  EXPECT_EQ(LinesOf(result.out),
+            (std::vector<std::string>{"  *** Tolvane v1.0 ***", "  C:\\Tolvane.opt not found!",
+                                      "  Exiting..."}));
+  EXPECT_EQ(result.err, "vigilor: C:\\Tolvane.opt not found: list " + bbs.Package().Dir() +
+                            ": Permission denied (EACCES)\n");
 }
 
 }  // namespace

@@ -83,6 +83,31 @@ void Release(const std::string& file) {
   std::filesystem::remove(file + ".held");
 }
 
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// A Tolvane.opt that cannot be read: standard error says why in the system's own words, from
+// FormatMessageW, with the error's number.
+TEST(WindowsStartupTest, AFileThatCannotBeReadIsNamedWithTheSystemsText) {
+  PackageFixture package;
+  PackageFixture working;
+  std::filesystem::create_directory(package.Path("Tolvane.opt"));
+  const std::string dir = AsDirectory(package.Dir());
+  const WindowsResult result =
+      RunWindowsProgram(Vigilor(" /WaitDown:1:10", {"TOLVANE=" + package.Dir()}, working.Dir()));
+  ExpectOptionsNotFoundIn(result, dir);
+  const std::string err = WithoutCarriageReturns(result.err);
+  const std::string start =
+      "vigilor: " + dir + "Tolvane.opt not found: open " + dir + "Tolvane.opt: ";
+  ASSERT_TRUE(err.starts_with(start)) << err;
+  ASSERT_TRUE(err.ends_with(" (error 5)\n")) << err;
+  const std::string text = err.substr(start.size(), err.size() - start.size() - 11);
+  EXPECT_FALSE(text.empty()) << err;
+  EXPECT_NE(text.back(), '.') << err;
+}
+
 TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   PackageFixture package;
   PackageFixture working;
@@ -91,7 +116,8 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
 
   WindowsResult result = RunWindowsProgram(Vigilor(" /WaitDown:1:10", tolvane, working.Dir()));
   ExpectOptionsNotFoundIn(result, dir);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(WithoutCarriageReturns(result.err),
+            "vigilor: " + dir + "Tolvane.opt not found: looked for " + dir + "Tolvane.opt\n");
 
   package.WriteOptions();
   package.WriteNodeConfig({"C:\\PCB"});

@@ -1,9 +1,13 @@
 // What the POSIX host's files share with its member's sharing code.
 #pragma once
 
+#include <string>
+
+#include "host/host_error.h"
+
 namespace vigilor::posix {
 
-// Raises the run-time error that errno error stands for, otherwise the given one.
-[[noreturn]] void RaiseForErrno(int error, int otherwise);
+// Raises the failure of a call on path with errno error.
+[[noreturn]] void Fail(HostCall call, const std::string& path, int error);
 
 }  // namespace vigilor::posix
