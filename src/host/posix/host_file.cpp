@@ -64,8 +64,14 @@ HostFinding KindFinding(mode_t mode) {
   return HostFinding::OtherKind;
 }
 
-void RequireRegularFile(int descriptor, const std::string& path) {
-  const HostFinding finding = KindFinding(StatusOf(descriptor, path).st_mode);
+// A file the program writes has one name, too: a second one (a hard link) may be any other
+// file's, one the run has not reached yet included, which the write would change.
+void RequireRegularFile(int descriptor, const std::string& path, bool writing) {
+  const struct stat info = StatusOf(descriptor, path);
+  HostFinding finding = KindFinding(info.st_mode);
+  if (finding == HostFinding::None && writing && info.st_nlink > 1) {
+    finding = HostFinding::SeveralNames;
+  }
   if (finding != HostFinding::None) throw HostFailure({HostCall::Open, path, 0, finding, {}});
 }
 
@@ -130,7 +136,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
     Fail(HostCall::Open, path, errno);
   }
   DescriptorGuard guard(descriptor);
-  RequireRegularFile(descriptor, path);
+  RequireRegularFile(descriptor, path, writing);
   const posix::Sharing sharing = posix::ProbeSharing(descriptor, path, writing, share, access);
   if (sharing != posix::Sharing::Free) FailHeld(path, sharing);
   const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;

@@ -1,4 +1,5 @@
-// What the POSIX host's files share with its member's sharing code.
+// What the POSIX host's files share with its member's sharing code: one way to fail, with the
+// call, the path and errno.
 #pragma once
 
 #include <string>

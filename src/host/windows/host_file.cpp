@@ -101,6 +101,13 @@ bool IsPlainFile(HANDLE handle) {
              0;
 }
 
+// A file the program writes has one name: a second one (a hard link) may be any other file's,
+// one the run has not reached yet included, which the write would change.
+bool HasOtherNames(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return !GetFileInformationByHandle(handle, &information) || information.nNumberOfLinks > 1;
+}
+
 bool IsLink(const std::string& path) {
   const std::u16string wide = Utf16FromCp437(path);
   const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(wide.c_str()));
@@ -157,6 +164,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   if (guard.Get() == INVALID_HANDLE_VALUE) Fail(HostCall::Open, path, GetLastError());
   if (!IsDiskFile(guard.Get())) FailFinding(path, HostFinding::Device);
   if (writing && !IsPlainFile(guard.Get())) FailFinding(path, HostFinding::OtherKind);
+  if (writing && HasOtherNames(guard.Get())) FailFinding(path, HostFinding::SeveralNames);
   // Truncated only once the open has succeeded, so a refused open leaves the data alone.
   if (mode == HostOpenMode::WriteTruncating && !SetEndOfFile(guard.Get())) {
     Fail(HostCall::Truncate, path, GetLastError());
