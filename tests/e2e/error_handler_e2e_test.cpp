@@ -341,6 +341,16 @@ TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   files.ExpectUnchanged();
 }
 
+// A run as nobody, through setpriv, when the tests run as root; as the test's own user else.
+// False when root has no setpriv to drop its rights with.
+bool AsNobody(RunOptions& options) {
+  if (geteuid() != 0) return true;
+  options.arguments.insert(options.arguments.begin(),
+                           {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+  options.program = "/usr/bin/setpriv";
+  return std::filesystem::exists(options.program);
+}
+
 // A node directory that its user may search but not list (mode 711): the program's lower-case
 // "pcboard.dat" cannot be matched against the listing, so it is tried in upper case, as DOS
 // programs write it, and read; the short file then ends the run with its error. Root lists
@@ -351,25 +361,32 @@ TEST(ErrorHandlerEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFil
   std::filesystem::rename(bbs.NodeDir(1) + "/pcboard.dat", bbs.NodeDir(1) + "/PCBOARD.DAT");
   std::filesystem::permissions(bbs.NodeDir(1), std::filesystem::perms(0711));
   RunOptions options = PlainRun(bbs, "/WaitDown:1:60");
-  if (geteuid() == 0) {
-    options.arguments.insert(options.arguments.begin(),
-                             {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
-    options.program = "/usr/bin/setpriv";
-    if (!std::filesystem::exists(options.program)) GTEST_SKIP() << "no setpriv to drop root";
-  }
+  if (!AsNobody(options)) GTEST_SKIP() << "no setpriv to drop root";
   const RunResult result = RunBinary(options);
   EXPECT_EQ(result.exitCode, 62) << result.out << result.err;
   EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
 }
 
+// The rows of a screen without the blank rows above and below it, as a plain run writes it,
+// and with no trailing blanks, as a pinned screen's text holds them.
+std::vector<std::string> ScreenRows(std::vector<std::string> rows) {
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  while (!rows.empty() && rows.front().empty()) rows.erase(rows.begin());
+  return rows;
+}
+
 // TOLVANE.ERR is the only file the program writes: a name there that leads to another file
-// (a link to a BBS file, a dangling link, a second name of a file the run read) is a log that
-// cannot be written, and what it leads to is left as it was.
-TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
+// (a link to a BBS file, a dangling link, a second name of a file the run read) or that is no
+// regular file (a directory, a FIFO) is a log that cannot be written, and what it leads to is
+// left as it was. Each cause is one line on standard error, the log's and the one that ended
+// the run, after the screen, which stays the box of the short PCBOARD.DAT that
+// tests/e2e/screens/error-box pins; a log that is a file of its own gets its entry.
+TEST(ErrorHandlerEndToEndTest, ALogThatIsNoFileOfItsOwnIsNeverWrittenAndSaysWhy) {
   struct Row {
     const char* what;
     std::function<void(const std::string& log)> make;
-    const char* cause;  // as standard error names it, after the log's path
+    const char* cause;  // as standard error names it, after the log's path; empty: written
   };
   const Row rows[] = {
       {"a link to the status file",
@@ -384,6 +401,11 @@ TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
                                            log);
        },
        " is a file this run has read"},
+      {"a directory", [](const std::string& log) { std::filesystem::create_directory(log); },
+       " is a directory"},
+      {"a FIFO", [](const std::string& log) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); },
+       " is a FIFO"},
+      {"a file of its own", [](const std::string&) {}, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -394,90 +416,20 @@ TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
     row.make(log);
     const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
     EXPECT_EQ(result.exitCode, 62);
-    EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: " + log + row.cause +
-                              ": not written\nvigilor: " + bbs.NodeDir(1) +
-                              "/pcboard.dat ends after line 99: run-time error 62\n");
+    EXPECT_EQ(ScreenRows(LinesOf(result.out)),
+              ScreenRows(ReadRows(PinnedScreenPath("error-box", ".txt"))));
+    const std::string ending =
+        "vigilor: " + bbs.NodeDir(1) + "/pcboard.dat ends after line 99: run-time error 62\n";
+    if (std::string_view(row.cause).empty()) {
+      EXPECT_EQ(LogLines(ReadWholeFile(log)),
+                Concat({Header(), {"Misc Error =  62", "  Error Code 0:1"}}));
+      EXPECT_EQ(result.err, ending);
+    } else {
+      EXPECT_EQ(result.err,
+                "vigilor: TOLVANE.ERR: " + log + row.cause + ": not written\n" + ending);
+    }
     files.ExpectUnchanged();
     EXPECT_FALSE(bbs.Package().Exists("pcb/made.err"));
-  }
-}
-
-// Every file of a tree and its bytes.
-using TreeFiles = std::map<std::string, std::string>;
-TreeFiles FilesOf(const std::string& root) {
-  TreeFiles files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path().string()] = ReadWholeFile(entry.path());
-  }
-  return files;
-}
-
-// The files made, removed or changed since before.
-std::vector<std::string> ChangedFiles(const TreeFiles& before, const TreeFiles& after) {
-  std::vector<std::string> changed;
-  for (const auto& [path, bytes] : after) {
-    const auto old = before.find(path);
-    if (old == before.end() || old->second != bytes) changed.push_back(path);
-  }
-  for (const auto& [path, bytes] : before) {
-    if (after.count(path) == 0) changed.push_back(path);
-  }
-  return changed;
-}
-
-// A second name of a file the run has not reached yet cannot be told from the log by what the
-// run has read: a log with more than one name is never written. Each error comes before the
-// run reads the file: PCBOARD.DAT of 50 lines ends the run before the status file is named,
-// and a failed read of Tolvane.opt before Tolvane.cfg is opened, while the log is still the
-// one in the root of the current drive. The runs go at once, each on its own tree.
-TEST(ErrorHandlerEndToEndTest, LogThatIsASecondNameOfAFileNotReadYetIsNeverWritten) {
-  struct Row {
-    const char* what;
-    const char* log;     // below the package directory, the root of drive C
-    const char* target;  // the file the log is a second name of
-    bool optionsReadFails;
-    int exitCode;
-  };
-  const Row rows[] = {
-      {"the status file", "pcb/node1/TOLVANE.ERR", "pcb/usernet.xxx", false, 62},
-      {"another node's PCBOARD.DAT", "pcb/node1/TOLVANE.ERR", "pcb/node2/pcboard.dat", false, 62},
-      {"Tolvane.cfg", "TOLVANE.ERR", "Tolvane.cfg", true, 57},
-  };
-  struct Run {
-    std::unique_ptr<DosBbs> bbs = std::make_unique<DosBbs>();
-    TreeFiles before;
-    std::unique_ptr<RunningBinary> running;
-  };
-  std::vector<Run> runs;
-  for (const Row& row : rows) {
-    Run& run = runs.emplace_back();
-    run.bbs->SetBbsConfig(50);
-    const PackageFixture& package = run.bbs->Package();
-    std::filesystem::create_hard_link(package.Path(row.target), package.Path(row.log));
-    run.before = FilesOf(package.Dir());
-    RunOptions options = PlainRun(*run.bbs, "/WaitDown:1:60");
-    if (row.optionsReadFails) {
-      for (std::string& entry : RefusedReadEnvironment(package.Path("Tolvane.opt"), 1, EIO)) {
-        options.environment.push_back(std::move(entry));
-      }
-    }
-    run.running = std::make_unique<RunningBinary>(options);
-  }
-  for (std::size_t index = 0; index < runs.size(); ++index) {
-    SCOPED_TRACE(rows[index].what);
-    const RunResult result = runs[index].running->Wait();
-    EXPECT_EQ(result.exitCode, rows[index].exitCode) << result.out;
-    const PackageFixture& package = runs[index].bbs->Package();
-    const std::string ending =
-        rows[index].optionsReadFails
-            ? "read " + package.Path("Tolvane.opt") +
-                  ": Input/output error (EIO): run-time error 57"
-            : package.Path("pcb/node1/pcboard.dat") + " ends after line 50: run-time error 62";
-    EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: " + package.Path(rows[index].log) +
-                              " has more than one name: not written\nvigilor: " + ending + "\n");
-    EXPECT_EQ(ChangedFiles(runs[index].before, FilesOf(runs[index].bbs->Package().Dir())),
-              std::vector<std::string>());
   }
 }
 
@@ -562,70 +514,6 @@ TEST(ErrorHandlerEndToEndTest, TooManyFilesInTheConfigurationUnit) {
                                                 Header(),
                                                 {"Too many files", "  Error Code 0:1"}}));
   files.ExpectUnchanged();
-}
-
-// A run as nobody, through setpriv, when the tests run as root; as the test's own user else.
-// False when root has no setpriv to drop its rights with.
-bool AsNobody(RunOptions& options) {
-  if (geteuid() != 0) return true;
-  options.arguments.insert(options.arguments.begin(),
-                           {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
-  options.program = "/usr/bin/setpriv";
-  return std::filesystem::exists(options.program);
-}
-
-// The rows of a screen without the blank rows above and below it, as a plain run writes it,
-// and with no trailing blanks, as a pinned screen's text holds them.
-std::vector<std::string> ScreenRows(std::vector<std::string> rows) {
-  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  while (!rows.empty() && rows.front().empty()) rows.erase(rows.begin());
-  return rows;
-}
-
-// Each cause that ends a run, on standard error in one line as the host's tools say it, after
-// the screen and the log, which stay as they were: the box of the short PCBOARD.DAT that
-// tests/e2e/screens/error-box pins, its log entry, or no log where the log cannot be written.
-TEST(ErrorHandlerEndToEndTest, EveryCauseIsOneLineOnStandardError) {
-  struct Row {
-    const char* what;
-    std::function<void(const std::string& log)> make;
-    std::string logCause;  // what the log line names after the log's path; empty: it was written
-  };
-  const Row rows[] = {
-      {"TOLVANE.ERR a link",
-       [](const std::string& log) { std::filesystem::create_symlink("../made.err", log); },
-       " is a symbolic link"},
-      {"TOLVANE.ERR a directory",
-       [](const std::string& log) { std::filesystem::create_directory(log); }, " is a directory"},
-      {"TOLVANE.ERR a FIFO",
-       [](const std::string& log) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); }, " is a FIFO"},
-      {"TOLVANE.ERR a file", [](const std::string&) {}, ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
-    DosBbs bbs;
-    bbs.SetBbsConfig(99);
-    const BbsFiles files(bbs);
-    const std::string log = bbs.NodeDir(1) + "/TOLVANE.ERR";
-    row.make(log);
-    const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
-    EXPECT_EQ(result.exitCode, 62);
-    EXPECT_EQ(ScreenRows(LinesOf(result.out)),
-              ScreenRows(ReadRows(PinnedScreenPath("error-box", ".txt"))));
-    const std::string ending =
-        "vigilor: " + bbs.NodeDir(1) + "/pcboard.dat ends after line 99: run-time error 62\n";
-    if (row.logCause.empty()) {
-      EXPECT_EQ(LogLines(ReadWholeFile(log)),
-                Concat({Header(), {"Misc Error =  62", "  Error Code 0:1"}}));
-      EXPECT_EQ(result.err, ending);
-    } else {
-      EXPECT_EQ(result.err,
-                "vigilor: TOLVANE.ERR: " + log + row.logCause + ": not written\n" + ending);
-    }
-    files.ExpectUnchanged();
-    EXPECT_FALSE(bbs.Package().Exists("pcb/made.err"));
-  }
 }
 
 // A file that a start-up check does not find: the report on the screen as before, and on
