@@ -62,8 +62,9 @@ Sharing ProbeSharing(int descriptor, const std::string& path, bool writing, Shar
   }
   struct stat info {};
   if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return Sharing::Free;
-  return MarksRefuse(HeldMarksOf(info.st_dev, info.st_ino), share, access) ? Sharing::MarkHeld
-                                                                           : Sharing::Free;
+  return MarksRefuse(HeldMarksOf(MarksRootInUse(), info.st_dev, info.st_ino), share, access)
+             ? Sharing::MarkHeld
+             : Sharing::Free;
 }
 
 // A deny mode is announced with a lock on the sharing byte, released when the file closes: a
