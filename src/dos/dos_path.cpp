@@ -140,12 +140,8 @@ std::string MatchEntry(const fs::path& directory, const std::string& component) 
   throw RunTimeErrorOf(*listing.failure);
 }
 
-}  // namespace
-
-HostPath ToHostPath(std::string_view dosPath, const Environment& environment) {
-  // A DOS name ends at its first NUL.
-  dosPath = dosPath.substr(0, std::min(dosPath.find('\0'), dosPath.size()));
-  if (HostNamesAreDosNames()) return {PathOutcome::Mapped, HostNativeName(std::string(dosPath))};
+// The mapping itself, on a host whose names are not DOS names.
+HostPath MappedHostPath(std::string_view dosPath, const Environment& environment) {
   const std::vector<DriveMapping> mappings = DriveMappings(environment);
   const fs::path working = HostWorkingDirectory();
 
@@ -184,6 +180,18 @@ HostPath ToHostPath(std::string_view dosPath, const Environment& environment) {
   fs::path path = root;
   for (const std::string& component : components) path /= MatchEntry(path, component);
   return {PathOutcome::Mapped, path.string()};
+}
+
+}  // namespace
+
+HostPath ToHostPath(std::string_view dosPath, const Environment& environment) {
+  // A DOS name ends at its first NUL.
+  dosPath = dosPath.substr(0, std::min(dosPath.find('\0'), dosPath.size()));
+  if constexpr (HostNamesAreDosNames) {
+    return {PathOutcome::Mapped, HostNativeName(std::string(dosPath))};
+  } else {
+    return MappedHostPath(dosPath, environment);
+  }
 }
 
 namespace {
@@ -234,12 +242,13 @@ std::string LookupText(std::string_view dosName, const Environment& environment)
   }
   if (HostEntryExists(path.path)) return WhyNotReadable(path.path);
   std::string text = "looked for " + path.path;
-  if (HostNamesAreDosNames()) return text;
-  const std::string other = InOtherCase(path.path);
-  if (other != path.path) text += " and " + other;
-  if (lettered) {
-    text += " on drive " + drive + " (" +
-            MappedDirectory(DriveMappings(environment), name[0])->string() + ")";
+  if constexpr (!HostNamesAreDosNames) {
+    const std::string other = InOtherCase(path.path);
+    if (other != path.path) text += " and " + other;
+    if (lettered) {
+      text += " on drive " + drive + " (" +
+              MappedDirectory(DriveMappings(environment), name[0])->string() + ")";
+    }
   }
   return text;
 }
@@ -248,7 +257,7 @@ std::string_view TestedNamePart(std::string_view name) {
   // The DOS name buffer limits DOS names only: a host path, or any name on a host whose names
   // are DOS names, is as long as the host allows.
   constexpr std::size_t MaxTestedNameLength = 79;
-  return HostNamesAreDosNames() || IsHostPath(name) ? name : name.substr(0, MaxTestedNameLength);
+  return HostNamesAreDosNames || IsHostPath(name) ? name : name.substr(0, MaxTestedNameLength);
 }
 
 }  // namespace vigilor

@@ -79,16 +79,19 @@
 //   HostNamedFile           the identity and length of what a path names, from one look;
 //                           none when it names no file; never raises.
 //
-// Paths (host/host_paths.h; host_paths.cpp of POSIX and of Windows; the listing, the entry
-// test, the working directory and the resolved path in host/host_paths.cpp for both)
+// Paths (host/host_paths.h; host_paths.cpp of POSIX and of Windows)
 //   IsHostPath, HostPathSeparator
 //                           which names are the host's own, and what joins their parts.
 //   HostNamesAreDosNames    whether DOS names are the host's own (Windows), or are mapped
 //                           (POSIX: dos/dos_path.cpp, over TOLVANE_DRIVES).
 //   HostNativeName          the name as the host's calls take it (Windows: the "\\?\" form
 //                           past the system's limit).
-//   HostHoldingDirectoryExists
-//                           whether the directory that would hold a file is there.
+//   HostEntryExists, HostHoldingDirectoryExists
+//                           whether an entry is there, and the directory that would hold a
+//                           file.
+//   ListHostDirectory, HostWorkingDirectory, HostResolvedPath
+//                           the looks of the mapping of DOS names: POSIX only, where names
+//                           are mapped (HostNamesAreDosNames is false).
 //
 // The process (host/host_process.h; process_environment.cpp of POSIX and of Windows)
 //   ProcessEnvironment()    the process's environment block, in its order.
@@ -139,7 +142,8 @@ static_assert(
 static_assert(std::is_same_v<decltype(&HostErrorText), std::string (*)(long)>);
 static_assert(std::is_same_v<decltype(&IsHostPath), bool (*)(std::string_view)>);
 static_assert(std::is_same_v<decltype(&HostPathSeparator), char (*)(std::string_view)>);
-static_assert(std::is_same_v<decltype(&HostNamesAreDosNames), bool (*)()>);
+static_assert(std::is_same_v<decltype(HostNamesAreDosNames), const bool>);
+static_assert(std::is_same_v<decltype(&HostEntryExists), bool (*)(const std::string&)>);
 static_assert(std::is_same_v<decltype(&HostNativeName), std::string (*)(std::string)>);
 static_assert(std::is_same_v<decltype(&HostHoldingDirectoryExists), bool (*)(const std::string&)>);
 static_assert(std::is_same_v<decltype(&ProcessEnvironment), std::vector<std::string> (*)()>);

@@ -19,22 +19,31 @@ bool IsHostPath(std::string_view name);
 // "\\?\" name takes no other).
 char HostPathSeparator(std::string_view hostPath);
 // True where the host's own names have drive letters and match without regard to case
-// (Windows): a DOS name is then a host name as it stands.
-bool HostNamesAreDosNames();
+// (Windows): a DOS name is then a host name as it stands. Known when the program is built, so
+// that a host whose names are DOS names carries no code of the mapping (dos/dos_path.cpp).
+#if defined(_WIN32)
+inline constexpr bool HostNamesAreDosNames = true;
+#else
+inline constexpr bool HostNamesAreDosNames = false;
+#endif
 // The name as the host's calls take it: on Windows a path past the system's limit in the
 // "\\?\" form; elsewhere the name itself.
 std::string HostNativeName(std::string name);
 
+// True when path names a directory entry of any kind (a dangling link too).
+bool HostEntryExists(const std::string& path);
+// True when the directory that would hold the file path names is there.
+bool HostHoldingDirectoryExists(const std::string& path);
+
+// The looks that the mapping of DOS names needs, defined by the hosts whose names are not DOS
+// names (the POSIX family) and used by no other.
+//
 // The names in a directory, or the cause that it cannot be listed.
 struct HostListing {
   std::vector<std::string> names;
   std::optional<HostCause> failure;
 };
 HostListing ListHostDirectory(const std::string& directory);
-// True when path names a directory entry of any kind (a dangling link too).
-bool HostEntryExists(const std::string& path);
-// True when the directory that would hold the file path names is there.
-bool HostHoldingDirectoryExists(const std::string& path);
 // The working directory, absolute; empty when the host cannot tell.
 std::string HostWorkingDirectory();
 // The path with its links and dots resolved as far as it exists; none when that fails.

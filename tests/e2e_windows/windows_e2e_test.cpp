@@ -354,9 +354,10 @@ TEST(WindowsErrorLogTest, ALogThatIsASecondNameOfAnotherFileIsNeverWritten) {
     const WindowsResult result =
         RunWindowsProgram(Vigilor(" /WaitDown:1:10", bbs.Environment(), bbs.Package().Dir()));
     EXPECT_EQ(result.exitCode, 62u) << result.out;
-    EXPECT_EQ(result.err, "vigilor: the error log " + log +
-                              " could not be written: run-time error 75 (path/file access "
-                              "error)\r\n");
+    EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: " + log +
+                              " has more than one name: not written\r\n" +
+                              "vigilor: " + bbs.NodeDir(1) +
+                              "\\pcboard.dat ends after line 50: run-time error 62\r\n");
     EXPECT_TRUE(bbs.Package().ReadFile(target) == bytes) << "changed";
   }
 }

@@ -24,11 +24,6 @@ char HostPathSeparator(std::string_view hostPath) {
   return IsUncName(hostPath) ? '\\' : '/';
 }
 
-// Drive letters, both slashes and case-blind names are the system's own.
-bool HostNamesAreDosNames() {
-  return true;
-}
-
 // A path the system would refuse as longer than its own limit, in the "\\?\" form that has no
 // such limit: made absolute first, since that form is taken as it stands.
 std::string HostNativeName(std::string path) {
@@ -45,6 +40,11 @@ std::string HostNativeName(std::string path) {
   const std::string absolute = Cp437FromUtf16(full);
   if (IsUncName(absolute)) return "\\\\?\\UNC\\" + absolute.substr(2);
   return "\\\\?\\" + absolute;
+}
+
+bool HostEntryExists(const std::string& path) {
+  const std::u16string wide = Utf16FromCp437(path);
+  return GetFileAttributesW(reinterpret_cast<LPCWSTR>(wide.c_str())) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool HostHoldingDirectoryExists(const std::string& path) {
