@@ -344,7 +344,13 @@ TEST(WindowsSharingTest, ALockedStatusFileIsRetriedUntilItIsUnlocked) {
 // The log is never a second name of another file, one the run has not read yet included: a
 // PCBOARD.DAT of 50 lines ends the run before the status file is named, and the log is left.
 TEST(WindowsErrorLogTest, ALogThatIsASecondNameOfAnotherFileIsNeverWritten) {
-  for (const char* target : {"pcb/usernet.xxx", "pcb/node2/pcboard.dat", "Tolvane.cfg"}) {
+  // What standard error names: Tolvane.cfg is a file the run has read by then.
+  const std::pair<const char*, const char*> targets[] = {
+      {"pcb/usernet.xxx", " has more than one name"},
+      {"pcb/node2/pcboard.dat", " has more than one name"},
+      {"Tolvane.cfg", " is a file this run has read"},
+  };
+  for (const auto& [target, cause] : targets) {
     SCOPED_TRACE(target);
     BbsFixture bbs;
     bbs.Package().WriteFile("pcb/node1/pcboard.dat", BbsConfigText(bbs.Status().Path(), 50));
@@ -354,8 +360,7 @@ TEST(WindowsErrorLogTest, ALogThatIsASecondNameOfAnotherFileIsNeverWritten) {
     const WindowsResult result =
         RunWindowsProgram(Vigilor(" /WaitDown:1:10", bbs.Environment(), bbs.Package().Dir()));
     EXPECT_EQ(result.exitCode, 62u) << result.out;
-    EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: " + log +
-                              " has more than one name: not written\r\n" +
+    EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: " + log + cause + ": not written\r\n" +
                               "vigilor: " + bbs.NodeDir(1) +
                               "\\pcboard.dat ends after line 50: run-time error 62\r\n");
     EXPECT_TRUE(bbs.Package().ReadFile(target) == bytes) << "changed";
