@@ -100,7 +100,10 @@ std::string PaneCommand(const ScreenCase& screenCase, const BbsFixture& bbs,
     program = "ASAN_OPTIONS=detect_leaks=0 gdb -q -nx -batch -ex \"set inferior-tty $(tty)\" -x " +
               script + " --args " + program + " > " + dir + "/gdb.log 2>&1 < /dev/null";
   }
-  return "cd " + dir + " && " + environment + program + "; echo $? > " + exitFile + "; sleep 600";
+  // Standard error goes to a file: the pinned screens are the program's own, and what it adds
+  // on standard error is tested in plain runs.
+  return "cd " + dir + " && " + environment + program + " 2> " + dir + "/stderr; echo $? > " +
+         exitFile + "; sleep 600";
 }
 
 int WaitForExitCode(const std::string& exitFile, double timeoutSeconds) {

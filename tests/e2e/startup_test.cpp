@@ -59,7 +59,8 @@ TEST_F(StartupTest, MissingOptionsFileIsReportedWithExitCode5) {
   EXPECT_EQ(LinesOf(named.out),
             (Lines{"  *** Tolvane v1.0 ***", "  " + package.Dir() + "/Tolvane.opt not found!",
                    "  Exiting..."}));
-  EXPECT_EQ(named.err, "");
+  EXPECT_EQ(named.err, "vigilor: " + package.Dir() + "/Tolvane.opt not found: looked for " +
+                           package.Dir() + "/Tolvane.opt and " + package.Dir() + "/TOLVANE.OPT\n");
 
   // Without TOLVANE and PATH the files are looked for in the working directory.
   const RunResult bare = Run({"/WaitDown:1:10"}, {});

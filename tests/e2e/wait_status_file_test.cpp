@@ -63,6 +63,10 @@ TEST(WaitStatusFileEndToEndTest, RemovedFileIsFileNotFound) {
       WaitWhileChanging(bbs, "/WaitDown:1:5", [](NodeStatusFile& status) { status.Remove(); });
   EXPECT_EQ(result.exitCode, 53) << result.out << result.err;
   EXPECT_EQ(result.out.find("is down."), std::string::npos);
+  // The name of line 41 with the extension the program gives it: no file matches it now.
+  EXPECT_EQ(result.err, "vigilor: open " + bbs.Package().Dir() +
+                            "/pcb/usernet.XXX: No such file or directory (ENOENT): run-time error "
+                            "53\n");
 }
 
 // On a CIFS mount a node's byte-range lock refuses a read of the status file, as DOS refuses a

@@ -370,7 +370,7 @@ TEST_F(ErrorHandlerTest, NulInsideTheNodeDirNeverLogsIntoAnotherFile) {
   SetNodeDir(state(), pcboard + std::string("\0 x", 3));
   EXPECT_EQ(RunStep(ErrorNumbers::DeviceIoError, 1), 57);
   EXPECT_EQ(tree.Read("pcboard.dat"), "line 1\r\n");
-  EXPECT_NE(state().errors.diagnostic.find("could not be written"), std::string::npos);
+  EXPECT_NE(state().errors.diagnostic.find(": not written"), std::string::npos);
 }
 
 TEST_F(ErrorHandlerTest, LogThatCannotBeWrittenStillEndsWithTheError) {
@@ -380,8 +380,11 @@ TEST_F(ErrorHandlerTest, LogThatCannotBeWrittenStillEndsWithTheError) {
     std::string nodeDir;
     std::string reason;
   };
-  for (const Row& row : {Row{tree.Path("missing"), "run-time error 76 (path not found)"},
-                         Row{tree.Path("full"), "run-time error 75 (path/file access error)"}}) {
+  const std::string missing = tree.Path("missing") + "/TOLVANE.ERR";
+  const std::string full = tree.Path("full") + "/TOLVANE.ERR";
+  for (const Row& row :
+       {Row{tree.Path("missing"), "open " + missing + ": No such file or directory (ENOENT)"},
+        Row{tree.Path("full"), full + " is a symbolic link"}}) {
     FakeProgram run{{}};
     SetNodeDir(run.state, row.nodeDir);
     InstallErrorHandler(run.state, ErrorUnit::Wait);
@@ -390,8 +393,7 @@ TEST_F(ErrorHandlerTest, LogThatCannotBeWrittenStillEndsWithTheError) {
     }),
               57);
     EXPECT_EQ(CellsText(run.Screen(), 12, 12, 27), "Device i/o error");
-    EXPECT_EQ(run.state.errors.diagnostic, "vigilor: the error log " + row.nodeDir +
-                                               "/TOLVANE.ERR could not be written: " + row.reason);
+    EXPECT_EQ(run.state.errors.diagnostic, "vigilor: TOLVANE.ERR: " + row.reason + ": not written");
   }
   EXPECT_FALSE(std::filesystem::exists(tree.Path("missing")));
 }
