@@ -93,7 +93,7 @@ struct BbsFiles {
   std::string status_;
 };
 
-TEST(ErrorHandlerTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
+TEST(ErrorHandlerRealTimeTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   const BbsFiles files(bbs);
@@ -130,7 +130,7 @@ TEST(ErrorHandlerTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
 
 // A click and a wheel turn during the retry pause are no keys: the pause runs its 5 seconds.
 // A terminal sends mouse reports only while the program asks for them, as tmux does here.
-TEST(ErrorHandlerTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
+TEST(ErrorHandlerRealTimeTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   const std::string dir = bbs.Package().Dir();
@@ -155,7 +155,7 @@ TEST(ErrorHandlerTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
   EXPECT_EQ(pane.Flags(), "1 0 0\n");
 }
 
-TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptied) {
+TEST(ErrorHandlerRealTimeEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptied) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   const std::string log = bbs.Package().Path("TOLVANE.ERR");
@@ -191,9 +191,9 @@ TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptie
 // has Tolvane.cfg open deny read holds the run in the conflict window and its retries until it
 // closes the file, while a node's deny-write hold on PCBOARD.DAT keeps out no reader. The run
 // only looks at the marks, in the per-user place and the older one alike.
-class Dosemu2MarksTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
+class Dosemu2MarksRealTimeTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
 
-TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
+TEST_P(Dosemu2MarksRealTimeTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   const BbsFiles files(bbs);
@@ -228,7 +228,7 @@ TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
 // Marks are looked at when a file is opened, not at each display step: a node that opens the
 // status file deny read once the wait has it open (as dosemu2 lets it, since it cannot see the
 // program's open) leaves the wait reading on to its limit.
-TEST(Dosemu2MarksEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
+TEST(Dosemu2MarksRealTimeEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   const std::string dir = bbs.Package().Dir();
@@ -245,13 +245,13 @@ TEST(Dosemu2MarksEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsStep
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksTmuxTest,
+INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksRealTimeTmuxTest,
                          ::testing::Values(MarkPlace::Kind::PerUser, MarkPlace::Kind::Older),
                          [](const auto& info) {
                            return info.param == MarkPlace::Kind::PerUser ? "PerUser" : "Older";
                          });
 
-TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   const BbsFiles files(bbs);
@@ -285,7 +285,7 @@ TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
 // A file that the existence test lets through but whose read fails: /proc/self/mem opens for
 // reading as a regular file, and reading its first byte (an address never mapped) fails with
 // EIO, as a bad sector would.
-TEST(ErrorHandlerEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErrorBox) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErrorBox) {
   DosBbs bbs;
   const std::string status = bbs.Package().ReadFile("pcb/usernet.xxx");
   std::filesystem::remove(bbs.NodeDir(1) + "/pcboard.dat");
@@ -300,7 +300,7 @@ TEST(ErrorHandlerEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErro
   EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), status);
 }
 
-TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
+TEST(ErrorHandlerRealTimeEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   std::filesystem::create_symlink("/dev/full", bbs.NodeDir(1) + "/TOLVANE.ERR");
@@ -317,7 +317,7 @@ TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
 
 // Without a terminal only the final screen is written: after the last retry it still says why
 // the run ended. Real time: 40 pauses of 5 seconds and the closing 10.
-TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
+TEST(ErrorHandlerRealTimeEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
@@ -336,7 +336,7 @@ TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
 // "pcboard.dat" cannot be matched against the listing, so it is tried in upper case, as DOS
 // programs write it, and read; the short file then ends the run with its error. Root lists
 // any directory, so a root run is made as nobody.
-TEST(ErrorHandlerEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFiles) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFiles) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   std::filesystem::rename(bbs.NodeDir(1) + "/pcboard.dat", bbs.NodeDir(1) + "/PCBOARD.DAT");
@@ -356,7 +356,7 @@ TEST(ErrorHandlerEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFil
 // TOLVANE.ERR is the only file the program writes: a name there that leads to another file
 // (a link to a BBS file, a dangling link, a second name of a file the run read) is a log that
 // cannot be written, and what it leads to is left as it was.
-TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
+TEST(ErrorHandlerRealTimeEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
   struct Row {
     const char* what;
     std::function<void(const std::string& log)> make;
@@ -391,7 +391,7 @@ TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
 }
 
 // Ten runs that fail at once append to one log: each entry is one write, so none is torn.
-TEST(ErrorHandlerEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
+TEST(ErrorHandlerRealTimeEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   std::vector<std::unique_ptr<RunningBinary>> runs;
@@ -408,7 +408,7 @@ TEST(ErrorHandlerEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
 
 // In a terminal: the box stays on the screen, and the line about the log follows it once the
 // terminal is back in its own modes.
-TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
+TEST(ErrorHandlerRealTimeTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   bbs.SetBbsConfig(60);
@@ -442,7 +442,7 @@ TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
 }
 
 // Out of file handles while a conflict is retried: the retried open meets EMFILE.
-TEST(ErrorHandlerEndToEndTest, TooManyFilesInTheConfigurationUnit) {
+TEST(ErrorHandlerRealTimeEndToEndTest, TooManyFilesInTheConfigurationUnit) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   const std::string log = bbs.Package().Path("TOLVANE.ERR");

@@ -174,8 +174,11 @@ TEST_F(StartupTest, NamesAreFoundWhateverTheirCaseOnDisk) {
   EXPECT_EQ(ImageOf(package), before);
 }
 
+// The usage screen waits in real time before the run ends.
+class StartupRealTimeTest : public StartupTest {};
+
 // The usage screen follows every start-up check; the package files are only read on the way.
-TEST_F(StartupTest, UsageScreenForATailWithoutCommandWordOrAnEmptyTail) {
+TEST_F(StartupRealTimeTest, UsageScreenForATailWithoutCommandWordOrAnEmptyTail) {
   package.WriteConfiguredPackage();
   const TreeImage before = ImageOf(package);
   for (const std::vector<std::string>& arguments :

@@ -187,7 +187,7 @@ TEST(WindowsPathsTest, LongPackageDirectoriesAreUsedWhole) {
   }
 }
 
-TEST(WindowsWaitTest, WaitDownOnANodeThatGoesDown) {
+TEST(WindowsWaitRealTimeTest, WaitDownOnANodeThatGoesDown) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
   const std::string config = bbs.Package().ReadFile("Tolvane.cfg");
@@ -202,7 +202,7 @@ TEST(WindowsWaitTest, WaitDownOnANodeThatGoesDown) {
 }
 
 // The simulator as a Windows program writes the layout that the tests' writer writes.
-TEST(WindowsWaitTest, NodeSimulatorWritesTheStatusFileLayout) {
+TEST(WindowsWaitRealTimeTest, NodeSimulatorWritesTheStatusFileLayout) {
   BbsFixture bbs;
   const WindowsResult result = RunWindowsProgram(Simulator(bbs, "create 10 up 3 E up 9 N"));
   EXPECT_EQ(result.exitCode, 0u) << result.err;
@@ -212,7 +212,7 @@ TEST(WindowsWaitTest, NodeSimulatorWritesTheStatusFileLayout) {
   EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), bbs.Package().ReadFile("expected.xxx"));
 }
 
-TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {
+TEST(WindowsWaitRealTimeTest, WaitUpThatRunsOutEndsWithTen) {
   BbsFixture bbs;
   const WindowsResult result =
       RunWindowsProgram(Vigilor(" /WaitUp:1:3", bbs.Environment(), bbs.Package().Dir()));
@@ -225,7 +225,7 @@ TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {
   }
 }
 
-TEST(WindowsSharingTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
+TEST(WindowsSharingRealTimeTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
   BbsFixture bbs;
   const std::string config = bbs.Package().Path("Tolvane.cfg");
   RunningWindowsProgram holder(Holder(config, "deny-write", 8));
@@ -237,7 +237,7 @@ TEST(WindowsSharingTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
   EXPECT_EQ(holder.Wait().exitCode, 0u);
 }
 
-TEST(WindowsSharingTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
+TEST(WindowsSharingRealTimeTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
   BbsFixture bbs;
   const std::string config = bbs.Package().Path("Tolvane.cfg");
   // Held past the first retry (5 s after the first attempt), let go before the second.
@@ -259,7 +259,7 @@ TEST(WindowsSharingTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
   EXPECT_EQ(holder.Wait().exitCode, 0u);
 }
 
-TEST(WindowsSharingTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
+TEST(WindowsSharingRealTimeTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
   BbsFixture bbs;
   const std::string pcboard = bbs.Package().Path("pcb/node1/pcboard.dat");
   RunningWindowsProgram holder(Holder(pcboard, "deny-none", 60));
@@ -277,7 +277,7 @@ TEST(WindowsSharingTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
 }
 
 // Each run's read of PCBOARD.DAT lets the others' existence tests and reads in.
-TEST(WindowsSharingTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
+TEST(WindowsSharingRealTimeTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
   BbsFixture bbs;
   std::vector<std::unique_ptr<RunningWindowsProgram>> runs;
   for (int run = 0; run < 12; ++run) {

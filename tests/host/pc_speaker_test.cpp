@@ -47,7 +47,7 @@ class ToneDevice {
   int write_ = -1;
 };
 
-TEST(PcSpeakerTest, AToneIsSilencedWhenItsTimeIsUp) {
+TEST(PcSpeakerRealTimeTest, AToneIsSilencedWhenItsTimeIsUp) {
   ToneDevice device;
   PcSpeaker speaker(device.TakeWriteEnd());
   speaker.Start(440, 0.05);
@@ -58,7 +58,7 @@ TEST(PcSpeakerTest, AToneIsSilencedWhenItsTimeIsUp) {
 
 // The next tone may be sent while the device is slow to take it and the previous tone's time
 // runs out meanwhile: the end of the previous tone must not silence the next one.
-TEST(PcSpeakerTest, APreviousTonesEndNeverSilencesTheNextOne) {
+TEST(PcSpeakerRealTimeTest, APreviousTonesEndNeverSilencesTheNextOne) {
   ToneDevice device;
   const int writeEnd = device.TakeWriteEnd();
   PcSpeaker speaker(writeEnd);
