@@ -10,6 +10,8 @@
 #include <optional>
 #include <thread>
 
+#include "host/posix/posix_member.h"
+
 namespace vigilor::posix {
 
 // The time the speaker's deadlines are kept in, and how its threads wait for them.
@@ -28,19 +30,17 @@ class SpeakerClock {
   static SpeakerClock& Steady();
 };
 
-class PcSpeaker {
+class PcSpeaker : public Speaker {
  public:
   // The speaker, when the host has one that this user may write to.
   static std::unique_ptr<PcSpeaker> Open();
   explicit PcSpeaker(int fd, SpeakerClock& clock = SpeakerClock::Steady());
-  ~PcSpeaker();
+  ~PcSpeaker() override;
   PcSpeaker(const PcSpeaker&) = delete;
   PcSpeaker& operator=(const PcSpeaker&) = delete;
 
-  // Starts the tone (replacing one that sounds) and returns at once.
-  void Start(int frequency, double seconds);
-  // Lets the sounding tone end, waiting at most the given time, then silences the speaker.
-  void Finish(double longestWaitSeconds);
+  void Start(int frequency, double seconds) override;
+  void Finish(double longestWaitSeconds) override;
 
  private:
   using Deadline = SpeakerClock::Deadline;
