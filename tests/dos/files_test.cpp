@@ -187,11 +187,9 @@ TEST_F(FilesTest, OpenFailuresMapToErrorNumbers) {
       {OnDriveC("NODIR\\Tolvane.cfg"), FileModes::RandomReadShared, 76},
       {OnDriveC("NODIR\\TOLVANE.ERR"), FileModes::AppendWriteShared, 76},
       {OnDriveC("PLAIN\\X"), FileModes::Input, 76},
-      {"E:\\X", FileModes::BinaryReadShared, 76},
       {OnDriveC("DIR"), FileModes::BinaryReadShared, 75},
       {OnDriveC("DIR"), FileModes::Input, 75},
       {OnDriveC("DIR"), FileModes::AppendWriteShared, 75},
-      {OnDriveC(std::string(300, 'n')), FileModes::BinaryReadShared, 64},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ErrorOf([&] { files.OpenFile(c.name, 1, 0, c.mode); }), c.error) << c.name;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "dos/files.h"
 #include "dos/run_time_error.h"
@@ -37,6 +39,18 @@ class PosixFilesTest : public ::testing::Test {
   Environment environment{{"TOLVANE_DRIVES=C=" + tree.Root().string()}};
   FileChannels files{environment};
 };
+
+// A drive that TOLVANE_DRIVES does not map is a missing path, and a name longer than the host
+// takes is a bad name.
+TEST_F(PosixFilesTest, NamesTheHostCannotTakeMapToErrorNumbers) {
+  for (const auto& [name, error] :
+       {std::pair<std::string, int>{"E:\\X", 76},
+        std::pair<std::string, int>{"C:\\" + std::string(300, 'n'), 64}}) {
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 0, FileModes::BinaryReadShared); }), error)
+        << name;
+    EXPECT_FALSE(files.IsOpen(1));
+  }
+}
 
 // The check as a user who may read the tree but not write it (nobody, when the tests run as
 // root).
