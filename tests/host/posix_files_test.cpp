@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "dos/files.h"
 #include "dos/run_time_error.h"
@@ -43,11 +42,13 @@ class PosixFilesTest : public ::testing::Test {
 // A drive that TOLVANE_DRIVES does not map is a missing path, and a name longer than the host
 // takes is a bad name.
 TEST_F(PosixFilesTest, NamesTheHostCannotTakeMapToErrorNumbers) {
-  for (const auto& [name, error] :
-       {std::pair<std::string, int>{"E:\\X", 76},
-        std::pair<std::string, int>{"C:\\" + std::string(300, 'n'), 64}}) {
-    EXPECT_EQ(ErrorOf([&] { files.OpenFile(name, 1, 0, FileModes::BinaryReadShared); }), error)
-        << name;
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {{"E:\\X", 76}, {"C:\\" + std::string(300, 'n'), 64}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { files.OpenFile(c.name, 1, 0, FileModes::BinaryReadShared); }), c.error)
+        << c.name;
     EXPECT_FALSE(files.IsOpen(1));
   }
 }
