@@ -4,11 +4,14 @@
 // current drive until the node record is read, and in the node's directory after.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +22,8 @@
 #include "support/error_log_lines.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
+#include "support/private_mounts.h"
+#include "support/refused_read.h"
 
 namespace vigilor::testing {
 namespace {
@@ -195,9 +200,12 @@ class Dosemu2MarksRealTimeTmuxTest : public ::testing::TestWithParam<MarkPlace::
 
 TEST_P(Dosemu2MarksRealTimeTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  const PrivateTmp privateTmp;
+  if (!privateTmp.Entered())
+    GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
   DosBbs bbs;
   const BbsFiles files(bbs);
-  MarkPlace place(GetParam());
+  MarkPlace place(GetParam(), privateTmp);
   MarkHolder bbsConfig(place, bbs.Package().Path("pcb/node1/pcboard.dat"),
                        MarkParts::ReadDenyWrite);
   MarkHolder nodeConfig(place, bbs.Package().Path("Tolvane.cfg"), MarkParts::ReadWriteDenyRead);
@@ -230,19 +238,51 @@ TEST_P(Dosemu2MarksRealTimeTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsC
 // program's open) leaves the wait reading on to its limit.
 TEST(Dosemu2MarksRealTimeEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  const PrivateTmp privateTmp;
+  if (!privateTmp.Entered())
+    GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
   DosBbs bbs;
   const std::string dir = bbs.Package().Dir();
   const std::string exitFile = bbs.Package().Path("exit-code");
   TmuxPane pane("cd " + dir + " && env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " +
                 VIGILOR_BINARY + " /WaitUp:1:16; echo $? > " + exitFile + "; sleep 60");
   ASSERT_TRUE(pane.WaitForText("Waiting For Node 1", 10));
-  MarkPlace place(MarkPlace::Kind::PerUser);
+  MarkPlace place(MarkPlace::Kind::PerUser, privateTmp);
   MarkHolder node(place, bbs.Package().Path("pcb/usernet.xxx"), MarkParts::ReadWriteDenyRead);
   ASSERT_TRUE(pane.WaitForText("Max time limit reached.  Aborting wait.", 30));
   ASSERT_TRUE(WaitUntil([&] { return ReadIfThere(exitFile).ends_with("\n"); }, 5));
   EXPECT_EQ(ReadIfThere(exitFile), "10\n");
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
+}
+
+// tmpfs numbers its inodes per mount from 1, so a stale mark on /tmp and an unrelated shared
+// flock on another tmpfs can have the same inode number (and devices of major 0 both): no hold,
+// and the wait ends at its limit at once instead of retrying.
+TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConflict) {
+  PrivateTmp privateTmp;
+  if (!privateTmp.Entered())
+    GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
+  DosBbs bbs;
+  MarkPlace place(MarkPlace::Kind::PerUser, privateTmp);
+  MarkHolder stale(place, bbs.Package().Path("Tolvane.cfg"), {".denyR"});
+  stale.Abandon();
+  const std::string other = bbs.Package().Path("other");
+  std::filesystem::create_directory(other);
+  if (!privateTmp.MountTmpfs(other)) GTEST_SKIP() << privateTmp.WhyNot();
+  struct stat mark {};
+  ASSERT_EQ(stat(stale.Marks().front().c_str(), &mark), 0);
+  const std::string colliding = MakeFileOfInode(other, mark.st_ino);
+  ASSERT_FALSE(colliding.empty()) << "no file of inode " << mark.st_ino << " on the other tmpfs";
+  const FlockHolder unrelated(colliding);
+
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult result = RunBinary(PlainRun(bbs, "/WaitUp:1:0"));
+  // Under a second on an idle machine; one retry alone would take five.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_EQ(result.exitCode, 10);
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksRealTimeTmuxTest,
@@ -387,6 +427,80 @@ TEST(ErrorHandlerRealTimeEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritt
                               "error)\n");
     files.ExpectUnchanged();
     EXPECT_FALSE(bbs.Package().Exists("pcb/made.err"));
+  }
+}
+
+// Every file of a tree and its bytes.
+using TreeFiles = std::map<std::string, std::string>;
+TreeFiles FilesOf(const std::string& root) {
+  TreeFiles files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadWholeFile(entry.path());
+  }
+  return files;
+}
+
+// The files made, removed or changed since before.
+std::vector<std::string> ChangedFiles(const TreeFiles& before, const TreeFiles& after) {
+  std::vector<std::string> changed;
+  for (const auto& [path, bytes] : after) {
+    const auto old = before.find(path);
+    if (old == before.end() || old->second != bytes) changed.push_back(path);
+  }
+  for (const auto& [path, bytes] : before) {
+    if (after.count(path) == 0) changed.push_back(path);
+  }
+  return changed;
+}
+
+// A second name of a file the run has not reached yet cannot be told from the log by what the
+// run has read: a log with more than one name is never written. Each error comes before the
+// run reads the file: PCBOARD.DAT of 50 lines ends the run before the status file is named,
+// and a failed read of Tolvane.opt before Tolvane.cfg is opened, while the log is still the
+// one in the root of the current drive. The runs go at once, each on its own tree.
+TEST(ErrorHandlerRealTimeEndToEndTest, LogThatIsASecondNameOfAFileNotReadYetIsNeverWritten) {
+  struct Row {
+    const char* what;
+    const char* log;     // below the package directory, the root of drive C
+    const char* target;  // the file the log is a second name of
+    bool optionsReadFails;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {"the status file", "pcb/node1/TOLVANE.ERR", "pcb/usernet.xxx", false, 62},
+      {"another node's PCBOARD.DAT", "pcb/node1/TOLVANE.ERR", "pcb/node2/pcboard.dat", false, 62},
+      {"Tolvane.cfg", "TOLVANE.ERR", "Tolvane.cfg", true, 57},
+  };
+  struct Run {
+    std::unique_ptr<DosBbs> bbs = std::make_unique<DosBbs>();
+    TreeFiles before;
+    std::unique_ptr<RunningBinary> running;
+  };
+  std::vector<Run> runs;
+  for (const Row& row : rows) {
+    Run& run = runs.emplace_back();
+    run.bbs->SetBbsConfig(50);
+    const PackageFixture& package = run.bbs->Package();
+    std::filesystem::create_hard_link(package.Path(row.target), package.Path(row.log));
+    run.before = FilesOf(package.Dir());
+    RunOptions options = PlainRun(*run.bbs, "/WaitDown:1:60");
+    if (row.optionsReadFails) {
+      for (std::string& entry : RefusedReadEnvironment(package.Path("Tolvane.opt"), 1, EIO)) {
+        options.environment.push_back(std::move(entry));
+      }
+    }
+    run.running = std::make_unique<RunningBinary>(options);
+  }
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    SCOPED_TRACE(rows[index].what);
+    const RunResult result = runs[index].running->Wait();
+    EXPECT_EQ(result.exitCode, rows[index].exitCode) << result.out;
+    EXPECT_EQ(result.err, "vigilor: the error log " +
+                              runs[index].bbs->Package().Path(rows[index].log) +
+                              " could not be written: run-time error 75 (path/file access "
+                              "error)\n");
+    EXPECT_EQ(ChangedFiles(runs[index].before, FilesOf(runs[index].bbs->Package().Dir())),
+              std::vector<std::string>());
   }
 }
 
