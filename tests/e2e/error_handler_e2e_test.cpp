@@ -99,7 +99,7 @@ struct BbsFiles {
   std::string status_;
 };
 
-TEST(ErrorHandlerTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
+TEST(ErrorHandlerRealTimeTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   const BbsFiles files(bbs);
@@ -136,7 +136,7 @@ TEST(ErrorHandlerTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
 
 // A click and a wheel turn during the retry pause are no keys: the pause runs its 5 seconds.
 // A terminal sends mouse reports only while the program asks for them, as tmux does here.
-TEST(ErrorHandlerTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
+TEST(ErrorHandlerRealTimeTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   const std::string dir = bbs.Package().Dir();
@@ -161,7 +161,7 @@ TEST(ErrorHandlerTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
   EXPECT_EQ(pane.Flags(), "1 0 0\n");
 }
 
-TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptied) {
+TEST(ErrorHandlerRealTimeEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptied) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   const std::string log = bbs.Package().Path("TOLVANE.ERR");
@@ -197,9 +197,9 @@ TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptie
 // has Tolvane.cfg open deny read holds the run in the conflict window and its retries until it
 // closes the file, while a node's deny-write hold on PCBOARD.DAT keeps out no reader. The run
 // only looks at the marks, in the per-user place and the older one alike.
-class Dosemu2MarksTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
+class Dosemu2MarksRealTimeTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
 
-TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
+TEST_P(Dosemu2MarksRealTimeTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   const PrivateTmp privateTmp;
   if (!privateTmp.Entered())
@@ -237,7 +237,7 @@ TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
 // Marks are looked at when a file is opened, not at each display step: a node that opens the
 // status file deny read once the wait has it open (as dosemu2 lets it, since it cannot see the
 // program's open) leaves the wait reading on to its limit.
-TEST(Dosemu2MarksEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
+TEST(Dosemu2MarksRealTimeEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   const PrivateTmp privateTmp;
   if (!privateTmp.Entered())
@@ -260,7 +260,7 @@ TEST(Dosemu2MarksEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsStep
 // tmpfs numbers its inodes per mount from 1, so a stale mark on /tmp and an unrelated shared
 // flock on another tmpfs can have the same inode number (and devices of major 0 both): no hold,
 // and the wait ends at its limit at once instead of retrying.
-TEST(Dosemu2MarksEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConflict) {
+TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConflict) {
   PrivateTmp privateTmp;
   if (!privateTmp.Entered())
     GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
@@ -286,13 +286,13 @@ TEST(Dosemu2MarksEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConf
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksTmuxTest,
+INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksRealTimeTmuxTest,
                          ::testing::Values(MarkPlace::Kind::PerUser, MarkPlace::Kind::Older),
                          [](const auto& info) {
                            return info.param == MarkPlace::Kind::PerUser ? "PerUser" : "Older";
                          });
 
-TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   const BbsFiles files(bbs);
@@ -327,7 +327,7 @@ TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
 // A file that the existence test lets through but whose read fails: /proc/self/mem opens for
 // reading as a regular file, and reading its first byte (an address never mapped) fails with
 // EIO, as a bad sector would.
-TEST(ErrorHandlerEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErrorBox) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErrorBox) {
   DosBbs bbs;
   const std::string status = bbs.Package().ReadFile("pcb/usernet.xxx");
   std::filesystem::remove(bbs.NodeDir(1) + "/pcboard.dat");
@@ -342,7 +342,7 @@ TEST(ErrorHandlerEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErro
   EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), status);
 }
 
-TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
+TEST(ErrorHandlerRealTimeEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   std::filesystem::create_symlink("/dev/full", bbs.NodeDir(1) + "/TOLVANE.ERR");
@@ -360,7 +360,7 @@ TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
 
 // Without a terminal only the final screen is written: after the last retry it still says why
 // the run ended. Real time: 40 pauses of 5 seconds and the closing 10.
-TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
+TEST(ErrorHandlerRealTimeEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
@@ -391,7 +391,7 @@ bool AsNobody(RunOptions& options) {
 // "pcboard.dat" cannot be matched against the listing, so it is tried in upper case, as DOS
 // programs write it, and read; the short file then ends the run with its error. Root lists
 // any directory, so a root run is made as nobody.
-TEST(ErrorHandlerEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFiles) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFiles) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   std::filesystem::rename(bbs.NodeDir(1) + "/pcboard.dat", bbs.NodeDir(1) + "/PCBOARD.DAT");
@@ -418,7 +418,7 @@ std::vector<std::string> ScreenRows(std::vector<std::string> rows) {
 // left as it was. Each cause is one line on standard error, the log's and the one that ended
 // the run, after the screen, which stays the box of the short PCBOARD.DAT that
 // tests/e2e/screens/error-box pins; a log that is a file of its own gets its entry.
-TEST(ErrorHandlerEndToEndTest, ALogThatIsNoFileOfItsOwnIsNeverWrittenAndSaysWhy) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ALogThatIsNoFileOfItsOwnIsNeverWrittenAndSaysWhy) {
   struct Row {
     const char* what;
     std::function<void(const std::string& log)> make;
@@ -469,8 +469,87 @@ TEST(ErrorHandlerEndToEndTest, ALogThatIsNoFileOfItsOwnIsNeverWrittenAndSaysWhy)
   }
 }
 
+// Every file of a tree and its bytes.
+using TreeFiles = std::map<std::string, std::string>;
+TreeFiles FilesOf(const std::string& root) {
+  TreeFiles files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadWholeFile(entry.path());
+  }
+  return files;
+}
+
+// The files made, removed or changed since before.
+std::vector<std::string> ChangedFiles(const TreeFiles& before, const TreeFiles& after) {
+  std::vector<std::string> changed;
+  for (const auto& [path, bytes] : after) {
+    const auto old = before.find(path);
+    if (old == before.end() || old->second != bytes) changed.push_back(path);
+  }
+  for (const auto& [path, bytes] : before) {
+    if (after.count(path) == 0) changed.push_back(path);
+  }
+  return changed;
+}
+
+// A second name of a file the run has not reached yet cannot be told from the log by what the
+// run has read: a log with more than one name is never written. Each error comes before the
+// run reads the file: PCBOARD.DAT of 50 lines ends the run before the status file is named,
+// and a failed read of Tolvane.opt before Tolvane.cfg is opened, while the log is still the
+// one in the root of the current drive. The runs go at once, each on its own tree.
+TEST(ErrorHandlerRealTimeEndToEndTest, LogThatIsASecondNameOfAFileNotReadYetIsNeverWritten) {
+  struct Row {
+    const char* what;
+    const char* log;     // below the package directory, the root of drive C
+    const char* target;  // the file the log is a second name of
+    bool optionsReadFails;
+    int exitCode;
+    const char* ending;  // the line of the error that ended the run, after the package directory
+  };
+  const Row rows[] = {
+      {"the status file", "pcb/node1/TOLVANE.ERR", "pcb/usernet.xxx", false, 62,
+       "pcb/node1/pcboard.dat ends after line 50: run-time error 62"},
+      {"another node's PCBOARD.DAT", "pcb/node1/TOLVANE.ERR", "pcb/node2/pcboard.dat", false, 62,
+       "pcb/node1/pcboard.dat ends after line 50: run-time error 62"},
+      {"Tolvane.cfg", "TOLVANE.ERR", "Tolvane.cfg", true, 57,
+       "Tolvane.opt: Input/output error (EIO): run-time error 57"},
+  };
+  struct Run {
+    std::unique_ptr<DosBbs> bbs = std::make_unique<DosBbs>();
+    TreeFiles before;
+    std::unique_ptr<RunningBinary> running;
+  };
+  std::vector<Run> runs;
+  for (const Row& row : rows) {
+    Run& run = runs.emplace_back();
+    run.bbs->SetBbsConfig(50);
+    const PackageFixture& package = run.bbs->Package();
+    std::filesystem::create_hard_link(package.Path(row.target), package.Path(row.log));
+    run.before = FilesOf(package.Dir());
+    RunOptions options = PlainRun(*run.bbs, "/WaitDown:1:60");
+    if (row.optionsReadFails) {
+      for (std::string& entry : RefusedReadEnvironment(package.Path("Tolvane.opt"), 1, EIO)) {
+        options.environment.push_back(std::move(entry));
+      }
+    }
+    run.running = std::make_unique<RunningBinary>(options);
+  }
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    SCOPED_TRACE(rows[index].what);
+    const RunResult result = runs[index].running->Wait();
+    EXPECT_EQ(result.exitCode, rows[index].exitCode) << result.out;
+    const PackageFixture& package = runs[index].bbs->Package();
+    const std::string endingPath = package.Path(rows[index].ending);
+    EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: " + package.Path(rows[index].log) +
+                              " has more than one name: not written\nvigilor: " +
+                              (rows[index].optionsReadFails ? "read " : "") + endingPath + "\n");
+    EXPECT_EQ(ChangedFiles(runs[index].before, FilesOf(runs[index].bbs->Package().Dir())),
+              std::vector<std::string>());
+  }
+}
+
 // Ten runs that fail at once append to one log: each entry is one write, so none is torn.
-TEST(ErrorHandlerEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
+TEST(ErrorHandlerRealTimeEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   std::vector<std::unique_ptr<RunningBinary>> runs;
@@ -487,7 +566,7 @@ TEST(ErrorHandlerEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
 
 // In a terminal: the box stays on the screen, and the line about the log follows it once the
 // terminal is back in its own modes.
-TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
+TEST(ErrorHandlerRealTimeTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   bbs.SetBbsConfig(60);
@@ -521,7 +600,7 @@ TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
 }
 
 // Out of file handles while a conflict is retried: the retried open meets EMFILE.
-TEST(ErrorHandlerEndToEndTest, TooManyFilesInTheConfigurationUnit) {
+TEST(ErrorHandlerRealTimeEndToEndTest, TooManyFilesInTheConfigurationUnit) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   const std::string log = bbs.Package().Path("TOLVANE.ERR");
@@ -554,7 +633,7 @@ TEST(ErrorHandlerEndToEndTest, TooManyFilesInTheConfigurationUnit) {
 
 // A file that a start-up check does not find: the report on the screen as before, and on
 // standard error where it was looked for.
-TEST(ErrorHandlerEndToEndTest, AFileNotFoundSaysWhereItWasLookedFor) {
+TEST(ErrorHandlerRealTimeEndToEndTest, AFileNotFoundSaysWhereItWasLookedFor) {
   struct Row {
     const char* what;
     std::string nodeDir;  // Tolvane.cfg's record of node 1
@@ -588,7 +667,7 @@ TEST(ErrorHandlerEndToEndTest, AFileNotFoundSaysWhereItWasLookedFor) {
 
 // A package directory that another user may not search: Tolvane.opt is not found, as the
 // screen says, and standard error says why.
-TEST(ErrorHandlerEndToEndTest, APackageDirectoryThatCannotBeListedSaysWhy) {
+TEST(ErrorHandlerRealTimeEndToEndTest, APackageDirectoryThatCannotBeListedSaysWhy) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a directory another user cannot list";
   DosBbs bbs;
   std::filesystem::permissions(bbs.Package().Dir(), std::filesystem::perms(0700));

@@ -213,7 +213,7 @@ TEST(WindowsPathsTest, LongPackageDirectoriesAreUsedWhole) {
   }
 }
 
-TEST(WindowsWaitTest, WaitDownOnANodeThatGoesDown) {
+TEST(WindowsWaitRealTimeTest, WaitDownOnANodeThatGoesDown) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
   const std::string config = bbs.Package().ReadFile("Tolvane.cfg");
@@ -228,7 +228,7 @@ TEST(WindowsWaitTest, WaitDownOnANodeThatGoesDown) {
 }
 
 // The simulator as a Windows program writes the layout that the tests' writer writes.
-TEST(WindowsWaitTest, NodeSimulatorWritesTheStatusFileLayout) {
+TEST(WindowsWaitRealTimeTest, NodeSimulatorWritesTheStatusFileLayout) {
   BbsFixture bbs;
   const WindowsResult result = RunWindowsProgram(Simulator(bbs, "create 10 up 3 E up 9 N"));
   EXPECT_EQ(result.exitCode, 0u) << result.err;
@@ -238,7 +238,7 @@ TEST(WindowsWaitTest, NodeSimulatorWritesTheStatusFileLayout) {
   EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), bbs.Package().ReadFile("expected.xxx"));
 }
 
-TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {
+TEST(WindowsWaitRealTimeTest, WaitUpThatRunsOutEndsWithTen) {
   BbsFixture bbs;
   const WindowsResult result =
       RunWindowsProgram(Vigilor(" /WaitUp:1:3", bbs.Environment(), bbs.Package().Dir()));
@@ -251,7 +251,7 @@ TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {
   }
 }
 
-TEST(WindowsSharingTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
+TEST(WindowsSharingRealTimeTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
   BbsFixture bbs;
   const std::string config = bbs.Package().Path("Tolvane.cfg");
   RunningWindowsProgram holder(Holder(config, "deny-write", 8));
@@ -263,7 +263,7 @@ TEST(WindowsSharingTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
   EXPECT_EQ(holder.Wait().exitCode, 0u);
 }
 
-TEST(WindowsSharingTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
+TEST(WindowsSharingRealTimeTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
   BbsFixture bbs;
   const std::string config = bbs.Package().Path("Tolvane.cfg");
   // Held past the first retry (5 s after the first attempt), let go before the second.
@@ -285,7 +285,7 @@ TEST(WindowsSharingTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
   EXPECT_EQ(holder.Wait().exitCode, 0u);
 }
 
-TEST(WindowsSharingTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
+TEST(WindowsSharingRealTimeTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
   BbsFixture bbs;
   const std::string pcboard = bbs.Package().Path("pcb/node1/pcboard.dat");
   RunningWindowsProgram holder(Holder(pcboard, "deny-none", 60));
@@ -316,7 +316,7 @@ bool ReadsLockedBytes(const std::string& file) {
 
 // A node's byte-range lock on the status file refuses the wait's read of it: a lock
 // violation, the sharing conflict that is retried, and the wait goes on once it is unlocked.
-TEST(WindowsSharingTest, ALockedStatusFileIsRetriedUntilItIsUnlocked) {
+TEST(WindowsSharingRealTimeTest, ALockedStatusFileIsRetriedUntilItIsUnlocked) {
   BbsFixture bbs;
   const std::string status = bbs.Status().Path();
   const std::string log = bbs.NodeDir(1) + "\\TOLVANE.ERR";
@@ -368,7 +368,7 @@ TEST(WindowsErrorLogTest, ALogThatIsASecondNameOfAnotherFileIsNeverWritten) {
 }
 
 // Each run's read of PCBOARD.DAT lets the others' existence tests and reads in.
-TEST(WindowsSharingTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
+TEST(WindowsSharingRealTimeTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
   BbsFixture bbs;
   std::vector<std::unique_ptr<RunningWindowsProgram>> runs;
   for (int run = 0; run < 12; ++run) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -92,10 +93,11 @@ class ErrorHandlerTest : public ::testing::Test {
       captures.push_back(rows);
     });
   }
+  // The tones the host was given: frequency and length in ticks, to a thousandth.
   std::vector<std::pair<int, double>> Tones() const {
     std::vector<std::pair<int, double>> tones;
-    for (const TonePlayed& tone : program.services.sound.TonesPlayed()) {
-      tones.emplace_back(tone.frequency, tone.ticks);
+    for (const auto& tone : program.host.Tones()) {
+      tones.emplace_back(tone.frequency, std::round(tone.seconds / TickSeconds * 1000) / 1000);
     }
     return tones;
   }
