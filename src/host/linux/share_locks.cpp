@@ -55,16 +55,14 @@ Sharing ProbeSharingByte(int descriptor, const std::string& path, bool writing) 
 
 // The emulators' two ways of showing their DOS programs' opens: the sharing byte (DOSBox-X,
 // older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself.
-Sharing ProbeSharing(int descriptor, const std::string& path, bool writing, ShareRequest share,
-                     DosAccess access) {
+Sharing ProbeSharing(int descriptor, FileIdentity file, const std::string& path, bool writing,
+                     ShareRequest share, DosAccess access) {
   if (ProbeSharingByte(descriptor, path, writing) == Sharing::ShareByteLocked) {
     return Sharing::ShareByteLocked;
   }
-  struct stat info {};
-  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return Sharing::Free;
-  return MarksRefuse(HeldMarksOf(MarksRootInUse(), info.st_dev, info.st_ino), share, access)
-             ? Sharing::MarkHeld
-             : Sharing::Free;
+  const HeldMarks held =
+      HeldMarksOf(MarksRootInUse(), static_cast<dev_t>(file.device), static_cast<ino_t>(file.file));
+  return MarksRefuse(held, share, access) ? Sharing::MarkHeld : Sharing::Free;
 }
 
 // A deny mode is announced with a lock on the sharing byte, released when the file closes: a

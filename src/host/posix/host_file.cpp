@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -65,19 +66,26 @@ HostFinding KindFinding(mode_t mode) {
 }
 
 // A file the program writes has one name, too: a second one (a hard link) may be any other
-// file's, one the run has not reached yet included, which the write would change.
-void RequireRegularFile(int descriptor, const std::string& path, bool writing) {
+// file's, one the run has not reached yet included, which the write would change. Returns the
+// file's identity, which stays the descriptor's as long as it is open.
+FileIdentity RequireRegularFile(int descriptor, const std::string& path, bool writing) {
   const struct stat info = StatusOf(descriptor, path);
   HostFinding finding = KindFinding(info.st_mode);
   if (finding == HostFinding::None && writing && info.st_nlink > 1) {
     finding = HostFinding::SeveralNames;
   }
   if (finding != HostFinding::None) throw HostFailure({HostCall::Open, path, 0, finding, {}});
+  return IdentityOf(info);
 }
 
-bool IsRegularFile(int descriptor) {
+// The identity of the file open on descriptor when it is a regular file.
+std::optional<FileIdentity> RegularFileIdentity(int descriptor) {
   struct stat info {};
-  return RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == 0 && S_ISREG(info.st_mode);
+  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1 ||
+      !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return IdentityOf(info);
 }
 
 // A writing open that fails on what is there instead of a regular file (ELOOP on a link, which
@@ -106,12 +114,14 @@ void posix::Fail(HostCall call, const std::string& path, int error) {
 }
 
 struct HostFile::Native {
-  explicit Native(int openDescriptor) : descriptor(openDescriptor) {}
+  Native(int openDescriptor, FileIdentity openIdentity)
+      : descriptor(openDescriptor), identity(openIdentity) {}
   ~Native() { CloseDescriptor(descriptor); }
   Native(const Native&) = delete;
   Native& operator=(const Native&) = delete;
 
   int descriptor;
+  FileIdentity identity;
   bool written = false;
 };
 
@@ -136,8 +146,9 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
     Fail(HostCall::Open, path, errno);
   }
   DescriptorGuard guard(descriptor);
-  RequireRegularFile(descriptor, path, writing);
-  const posix::Sharing sharing = posix::ProbeSharing(descriptor, path, writing, share, access);
+  const FileIdentity identity = RequireRegularFile(descriptor, path, writing);
+  const posix::Sharing sharing =
+      posix::ProbeSharing(descriptor, identity, path, writing, share, access);
   if (sharing != posix::Sharing::Free) FailHeld(path, sharing);
   const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
   if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_SETFL, statusFlags); }) == -1) {
@@ -153,7 +164,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
     Fail(HostCall::Seek, path, errno);
   }
   posix::AnnounceSharing(descriptor, path, share);
-  native_ = std::make_unique<Native>(guard.Release());
+  native_ = std::make_unique<Native>(guard.Release(), identity);
 }
 
 HostFile::~HostFile() = default;
@@ -198,7 +209,7 @@ std::int64_t HostFile::Size() {
 }
 
 FileIdentity HostFile::Identity() {
-  return IdentityOf(StatusOf(Opened(HostCall::Stat).descriptor, path_));
+  return Opened(HostCall::Stat).identity;
 }
 
 void HostFile::Close() {
@@ -212,10 +223,12 @@ void HostFile::Close() {
 
 bool HostCanOpenForReading(const std::string& path) {
   DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
-  if (guard.Get() == -1 || !IsRegularFile(guard.Get())) return false;
+  if (guard.Get() == -1) return false;
+  const std::optional<FileIdentity> identity = RegularFileIdentity(guard.Get());
+  if (!identity) return false;
   try {
-    return posix::ProbeSharing(guard.Get(), path, false, ShareRequest::DenyNone, DosAccess::Read) ==
-           posix::Sharing::Free;
+    return posix::ProbeSharing(guard.Get(), *identity, path, false, ShareRequest::DenyNone,
+                               DosAccess::Read) == posix::Sharing::Free;
   } catch (const HostFailure&) {
     return false;
   }

@@ -39,11 +39,11 @@ std::unique_ptr<Speaker> OpenSpeaker();
 // (a DOS emulator's) is seen, and how the program's own is shown.
 // Free, or which sign of another opener's deny mode refuses the open.
 enum class Sharing { Free, ShareByteLocked, MarkHeld };
-// Whether an open of the file at path, already made on descriptor, conflicts with a deny mode
-// that another opener shows; writing is the host open's, access the DOS open's. A failure of
-// the look is raised with its cause.
-Sharing ProbeSharing(int descriptor, const std::string& path, bool writing, ShareRequest share,
-                     DosAccess access);
+// Whether an open of the file at path, already made on descriptor (file: what the open's
+// status gave), conflicts with a deny mode that another opener shows; writing is the host
+// open's, access the DOS open's. A failure of the look is raised with its cause.
+Sharing ProbeSharing(int descriptor, FileIdentity file, const std::string& path, bool writing,
+                     ShareRequest share, DosAccess access);
 // Shows the deny mode of this open to other openers while the descriptor stays open.
 void AnnounceSharing(int descriptor, const std::string& path, ShareRequest share);
 // Whether a sharing mark taken through holder is seen through observer, two opens of the file
