@@ -8,6 +8,7 @@
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
 #include "layout/package_text_layout.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -24,7 +25,7 @@ void OpenTextFile(ProgramState& state) {
                       {"Tolvane Text File Not Found!", "File name : " + text.Name(), "Exiting"});
     files.CloseAllFiles();
     // The run did not wait, so it must not end as a success would.
-    state.services.ExitProgram(5);
+    state.services.ExitProgram(ExitCodes::FileMissing);
   }
   text.Open();
 }

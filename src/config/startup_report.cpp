@@ -1,6 +1,7 @@
 #include "config/startup_report.h"
 
 #include "errors/error_handler.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
 
 namespace vigilor {
@@ -13,7 +14,7 @@ constexpr double ReportToneTicks = 10;
 void EndWithFileReport(ProgramState& state, std::string_view secondLine) {
   ShowStartupReport(state.services.console, {"  *** Tolvane v1.0 ***", secondLine, "  Exiting..."});
   GuardedStep(state, [&] { state.services.sound.PlayTone(ReportToneFrequency, ReportToneTicks); });
-  state.services.ExitProgram(5);
+  state.services.ExitProgram(ExitCodes::FileMissing);
 }
 
 }  // namespace vigilor

@@ -15,14 +15,12 @@ ParsedCommand ParseCommandText(std::string_view commandText) {
   if (!text.empty() && (text.front() == '/' || text.front() == '\\')) text.erase(0, 1);
 
   ParsedCommand parsed;
-  // Only the words matter, wherever they stand; "DOWN" wins over "UP".
-  if (text.find("DOWN") != std::string::npos) {
-    parsed.command = WaitCommand::WaitDown;
-  } else if (text.find("UP") != std::string::npos) {
-    parsed.command = WaitCommand::WaitUp;
-  } else {
-    return parsed;
-  }
+  // Only the words matter, wherever they stand; the first mode's word wins.
+  const auto named = std::ranges::find_if(WaitModes, [&](const WaitMode& mode) {
+    return text.find(mode.commandWord) != std::string::npos;
+  });
+  if (named == WaitModes.end()) return parsed;
+  parsed.mode = &*named;
 
   std::array<std::string, 3> fields;
   SplitFields(text, ":", fields);

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "state/wait_modes.h"
+
 namespace vigilor {
 
-enum class WaitCommand { None, WaitDown, WaitUp };
-
 struct ParsedCommand {
-  WaitCommand command = WaitCommand::None;
+  const WaitMode* mode = nullptr;  // none: no command word, the usage window
   std::int16_t nodeNumber = 0;
   float maxTimeToWait = 0;
 };

@@ -8,6 +8,7 @@
 #include "dos/conversions.h"
 #include "dos/dos_path.h"
 #include "errors/error_handler.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -106,7 +107,7 @@ NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::
   OpenStatusChannel(state, watch);
   if (node < 1 || node > HighestWatchedNode) {
     files.CloseAllFiles();
-    state.services.ExitProgram(5);
+    state.services.ExitProgram(ExitCodes::Usage);
   }
   return watch;
 }

@@ -11,15 +11,15 @@ namespace vigilor {
 namespace {
 
 struct TailCase {
-  const char* tail;  // as typed after the program name
-  WaitCommand command;
+  const char* tail;     // as typed after the program name
+  const char* command;  // the mode's command word, or none
   int node;
   float limit;
 };
 
-constexpr WaitCommand Down = WaitCommand::WaitDown;
-constexpr WaitCommand Up = WaitCommand::WaitUp;
-constexpr WaitCommand None = WaitCommand::None;
+constexpr const char* Down = "DOWN";
+constexpr const char* Up = "UP";
+constexpr const char* None = nullptr;
 
 constexpr TailCase kTails[] = {
     {"/WaitDown:3:60", Down, 3, 60},
@@ -58,7 +58,12 @@ TEST(ParseCommandText, TableOfCommandTails) {
   for (const TailCase& row : kTails) {
     SCOPED_TRACE(row.tail);
     const ParsedCommand parsed = ParseCommandText(CommandTail({row.tail}));
-    EXPECT_EQ(parsed.command, row.command);
+    if (row.command == nullptr) {
+      EXPECT_EQ(parsed.mode, nullptr);
+    } else {
+      ASSERT_NE(parsed.mode, nullptr);
+      EXPECT_EQ(parsed.mode->commandWord, row.command);
+    }
     EXPECT_EQ(parsed.nodeNumber, row.node);
     EXPECT_EQ(parsed.maxTimeToWait, row.limit);
   }
