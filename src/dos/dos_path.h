@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/environment.h"
 
@@ -35,5 +36,14 @@ std::string_view TestedNamePart(std::string_view name);
 // new file is created under it. A directory on the way that cannot be listed raises the
 // listing's run-time error when neither the name as built nor its upper case is there.
 HostPath ToHostPath(std::string_view dosPath, const Environment& environment);
+
+// A drive letter and the host directory it stands for.
+struct MappedDrive {
+  char letter;  // upper case
+  std::string directory;
+};
+// The drives mapped now, in the order given. POSIX: TOLVANE_DRIVES, malformed entries left out.
+// Windows: none, since DOS paths there are the system's own.
+std::vector<MappedDrive> MappedDrives(const Environment& environment);
 
 }  // namespace vigilor

@@ -36,6 +36,8 @@ class Environment {
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 // The character that separates the directories of PATH on this host.
 char PathListSeparator();
+// The host's own word for a tool's help besides "--help": "/?" on Windows, none on POSIX.
+std::string_view HostHelpSwitch();
 
 // The arguments joined by single blanks, leading blanks skipped, a-z turned into A-Z.
 std::string CommandTail(const std::vector<std::string>& arguments);

@@ -59,6 +59,9 @@
 //                           the case of existing entries resolved, a new file's name kept;
 //                           a directory that cannot be listed is its run-time error unless
 //                           the name as built or its upper case is there.
+//   MappedDrives(environment)
+//                           the drive letters mapped to host directories (TOLVANE_DRIVES
+//                           on POSIX; none on Windows), for the set-up check.
 //   IsHostPath, HostPathSeparator, TestedNamePart
 //                           which names are the host's own, what joins their parts, and how
 //                           much of a name the file-exists test passes on.
@@ -70,6 +73,19 @@
 //                           whole tail as one word).
 //   HostNameMatching()      how variable names match (exactly, or in any case).
 //   PathListSeparator()     what separates the directories of PATH.
+//   HostHelpSwitch()        the host's own word for a tool's help besides "--help" ("/?"
+//                           on Windows), or none.
+//
+// What the set-up check reads of the host (host/host_facts.h; host_facts.cpp in each half, the
+// sharing byte's holder in host_file.cpp). Each only looks, and never raises.
+//   HostFileSystemOf(path)  the file system's type, kind (local, NFS, CIFS, FUSE, network),
+//                           mount and options, and why the nodes' holds there go unseen.
+//   HostShareByteHolder(path)
+//                           the lock another opener holds on the sharing byte, and whose it
+//                           is; nothing to look at on a host without the byte.
+//   HostMarksSurvey(), HostHeldMarksOf(path)
+//                           where an emulator's marks were looked for, which are held, and
+//                           which name the file; none on a host without them.
 //
 // Memory (host/host_memory.h; free_memory.cpp in each half)
 //   HostMemoryNow()         free space the allocator holds, what the system can still give,
@@ -91,6 +107,7 @@
 #include "dos/dos_path.h"
 #include "dos/environment.h"
 #include "host/console_host.h"
+#include "host/host_facts.h"
 #include "host/host_file.h"
 #include "host/host_memory.h"
 
@@ -110,6 +127,8 @@ static_assert(
 static_assert(
     std::is_same_v<decltype(&ToHostPath), HostPath (*)(std::string_view, const Environment&)>);
 static_assert(std::is_same_v<decltype(&IsHostPath), bool (*)(std::string_view)>);
+static_assert(
+    std::is_same_v<decltype(&MappedDrives), std::vector<MappedDrive> (*)(const Environment&)>);
 static_assert(std::is_same_v<decltype(&HostPathSeparator), char (*)(std::string_view)>);
 static_assert(std::is_same_v<decltype(&TestedNamePart), std::string_view (*)(std::string_view)>);
 static_assert(std::is_same_v<decltype(&Environment::FromProcess), Environment (*)()>);
@@ -117,6 +136,14 @@ static_assert(
     std::is_same_v<decltype(&ProgramArguments), std::vector<std::string> (*)(int, char**)>);
 static_assert(std::is_same_v<decltype(&HostNameMatching), NameMatching (*)()>);
 static_assert(std::is_same_v<decltype(&PathListSeparator), char (*)()>);
+static_assert(std::is_same_v<decltype(&HostHelpSwitch), std::string_view (*)()>);
 static_assert(std::is_same_v<decltype(&HostMemoryNow), HostMemory (*)()>);
+static_assert(std::is_same_v<decltype(&HostFileSystemOf),
+                             std::optional<FileSystemFacts> (*)(const std::string&)>);
+static_assert(
+    std::is_same_v<decltype(&HostShareByteHolder), ShareByteAnswer (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostMarksSurvey), MarksSurvey (*)()>);
+static_assert(
+    std::is_same_v<decltype(&HostHeldMarksOf), std::vector<std::string> (*)(const std::string&)>);
 
 }  // namespace vigilor::host_obligations

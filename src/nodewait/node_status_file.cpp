@@ -16,10 +16,6 @@ namespace vigilor {
 
 namespace {
 
-// PCBOARD.DAT is read to this line; the status file's name is on line 41.
-constexpr int BbsConfigLinesRead = 100;
-constexpr int StatusFileLine = 41;
-
 NodeStatus UnknownStatus() {
   NodeStatus status;
   status.known = false;
@@ -58,6 +54,11 @@ std::string NodeStatusFileName(std::string_view line41) {
     name = trimmed.substr(start, trimmed.find('.', start) - start);
   }
   return name + ".XXX";
+}
+
+bool NodeInFile(const NodePlacement& placement, std::int32_t length) {
+  return !(placement.listed && placement.bitPosition > length) &&
+         placement.recordPosition <= length;
 }
 
 NodeStatus DecodeNodeStatus(const NodePlacement& placement, std::uint8_t bitmapByte,
@@ -129,9 +130,7 @@ const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
       named ? *named : GuardedStep(state, [&] { return files.FileLength(watch.channel); });
   if (!watch.placed || length < NodeStatusHeaderLength) return watch.status = UnknownStatus();
   const NodePlacement& placement = watch.placement;
-  if ((placement.listed && placement.bitPosition > length) || placement.recordPosition > length) {
-    return watch.status = UnknownStatus();
-  }
+  if (!NodeInFile(placement, length)) return watch.status = UnknownStatus();
   std::uint8_t bitmapByte = 0;
   if (placement.listed) {
     const std::string bitmap = GuardedStep(

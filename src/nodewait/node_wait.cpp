@@ -26,7 +26,7 @@ constexpr int EndingRow = 23;
 // A status that could not be read is neither: no probe or confirmation succeeds on it.
 bool InWantedState(const NodeStatus& status, const WaitMode& mode) {
   if (!status.known) return false;
-  return mode.isWanted(status.active == 0 || status.eventFlag);
+  return mode.isWanted(NodeCountsAsDown(status));
 }
 
 const NodeStatus& ReadAndShowStatus(ProgramState& state, NodeWatch& watch) {

@@ -34,6 +34,9 @@ MouseButtons ReadButtons(Mouse& mouse) {
   return buttons;
 }
 
+constexpr std::string_view UsageTitle = " Tolvane Vigilor v1.1 Utility ";
+constexpr std::string_view UsageHeading = "Command Line Syntax:";
+
 // Each mode's line, one blank row apart, from this row of the window on.
 constexpr int FirstSyntaxRow = 4;
 constexpr int UsageTop = 8;
@@ -64,10 +67,10 @@ void ShowUsage(ProgramState& state) {
   windows.OpenWindow(MessageWindowLayout(UsageTop, UsageBottom));
   windows.SetWindowCursor(0, 1);
   windows.SetWindowColours(4, 7);
-  windows.PrintInWindow(PrintModes::Centred, " Tolvane Vigilor v1.1 Utility ");
+  windows.PrintInWindow(PrintModes::Centred, UsageTitle);
   windows.SetWindowColours(1, 7);
   windows.SetWindowCursor(2, 1);
-  windows.PrintInWindow(PrintModes::Centred, "Command Line Syntax:");
+  windows.PrintInWindow(PrintModes::Centred, UsageHeading);
   int row = FirstSyntaxRow;
   for (const WaitMode& mode : WaitModes) {
     windows.SetWindowColours(0, 7);
@@ -86,6 +89,12 @@ void ShowUsage(ProgramState& state) {
   console.MoveCursor(23, 1);
   state.services.files.CloseAllFiles();
   state.services.ExitProgram(ExitCodes::Usage);
+}
+
+std::vector<std::string> UsageWindowLines() {
+  std::vector<std::string> lines{TrimText(UsageTitle), std::string(UsageHeading)};
+  for (const WaitMode& mode : WaitModes) lines.emplace_back(mode.usageLine);
+  return lines;
 }
 
 void PressKeyPrompt(ProgramState& state) {

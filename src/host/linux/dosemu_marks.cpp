@@ -249,4 +249,29 @@ HeldMarks HeldMarksOf(dev_t device, ino_t inode) {
   return marks;
 }
 
+std::string_view MarkSuffix(MarkKind kind) {
+  for (const Suffix& suffix : Suffixes) {
+    if (suffix.kind == kind) return suffix.text;
+  }
+  return {};
+}
+
+MarkCensus CensusOfMarks() {
+  MarkCensus census;
+  census.places = MarkDirectories();
+  const std::optional<std::string> locks = ReadWhole("/proc/locks");
+  if (!locks) return census;
+  const HeldDirectories held(HeldFlocks(*locks));
+  for (const std::string& place : census.places) {
+    for (const std::string& name : ListNames(place)) {
+      const std::string mark = place + "/" + name;
+      struct stat info {};
+      if (::lstat(mark.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && held.Holds(info)) {
+        census.held.push_back(mark);
+      }
+    }
+  }
+  return census;
+}
+
 }  // namespace vigilor::posix

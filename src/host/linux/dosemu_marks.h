@@ -10,6 +10,7 @@
 #include <bitset>
 #include <compare>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,5 +51,16 @@ bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access);
 // /tmp/dosemu2_*/dosemu2_sh/. Any failure to look (no /proc, a directory that cannot be
 // listed) means no marks.
 HeldMarks HeldMarksOf(dev_t device, ino_t inode);
+
+// The suffix that names a mark of this kind (".denyR", ...).
+std::string_view MarkSuffix(MarkKind kind);
+
+// Where marks are looked for (the places found, /tmp/dosemu2_sh/ always among them) and the
+// paths of the marks some process holds now, whatever file they name.
+struct MarkCensus {
+  std::vector<std::string> places;
+  std::vector<std::string> held;
+};
+MarkCensus CensusOfMarks();
 
 }  // namespace vigilor::posix

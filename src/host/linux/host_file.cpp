@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "dos/run_time_error.h"
+#include "host/host_facts.h"
 #include "host/linux/dosemu_marks.h"
 #include "host/linux/system_calls.h"
 
@@ -322,6 +323,20 @@ std::optional<NamedFile> HostNamedFile(const std::string& path) {
   struct stat info {};
   if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return std::nullopt;
   return NamedFile{IdentityOf(info), info.st_size};
+}
+
+ShareByteAnswer HostShareByteHolder(const std::string& path) {
+  const DescriptorGuard file(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
+  if (file.Get() == -1) return {};
+  // A write lock asked for conflicts with a lock of either kind, so the answer names any.
+  struct flock lock = OneByte(F_WRLCK, SharingByte);
+  if (LockCall(file.Get(), F_OFD_GETLK, lock) == -1) return {};
+  if (lock.l_type == F_UNLCK) return {true, std::nullopt};
+  ShareByteHolder holder;
+  holder.deniesReading = lock.l_type == F_WRLCK;
+  // An open file description lock belongs to no process: F_OFD_GETLK says -1 for it.
+  if (lock.l_pid > 0) holder.processId = lock.l_pid;
+  return {true, holder};
 }
 
 }  // namespace vigilor
