@@ -1,12 +1,29 @@
-// Everything a host half (host/linux/, host/windows/) must define, in one list: the checklist
-// for a third host. Each entry names the declaration, what it must do, and where the two
-// halves define it. The declarations themselves stay beside the code that calls them; the
-// asserts at the end fail to build when one of them changes without this list.
+// Everything a host must define, in one list: the checklist for a new host. Each entry names
+// the declaration, what it must do, and where the hosts define it. The declarations themselves
+// stay beside the code that calls them; the asserts at the end fail to build when one of them
+// changes without this list.
 //
-// The build takes the half of its target (src/CMakeLists.txt: vigilor_host) and compiles its
-// *.cpp into the vigilor_dos library. Nothing outside host/<half>/ names a host type.
+// There are two hosts: Windows (host/windows/) and the POSIX family, whose shared code is in
+// host/posix/ (it builds as strict POSIX) and whose member for one system, host/linux/,
+// defines what POSIX leaves to each system, as host/posix/posix_member.h lists it:
+//   MemberFatalSignals      the system's own signals that end a process (Linux: SIGSTKFLT,
+//                           SIGIO, SIGPWR);
+//   WaitForDescriptor       the finest wait for input with a timeout (Linux: ppoll);
+//   OpenSpeaker             the system's speaker, or none (Linux: the evdev PC speaker);
+//   ProbeSharing, AnnounceSharing, SharingSeenAcross
+//                           the DOS sharing convention (Linux: open file description locks on
+//                           the share byte, and dosemu2's marks through /proc);
+//   HostMemoryNow           below (Linux: mallinfo2 and the available pages).
+// A new POSIX system is a new member folder, host/<system>/, that defines these (classic locks
+// on the share byte and no marks, say); the build takes host/posix/ and the system's member
+// (src/CMakeLists.txt: vigilor_host_folders) and compiles their *.cpp into the vigilor_dos
+// library. Nothing outside host/ names a host type, and no other folder can include a
+// half's headers.
 //
-// The console (host/console_host.h: ConsoleHost; linux_host.cpp, windows_host.cpp)
+// In the list below "POSIX" names the family's file in host/posix/, "Windows" the one in
+// host/windows/.
+//
+// The console (host/console_host.h: ConsoleHost; POSIX console_host.cpp, Windows windows_host.cpp)
 //   ConsoleHost()           takes the terminal or console for the run (keys as they come,
 //                           unechoed) and sets up its restore for every way the program can
 //                           end: a normal end, exit, std::terminate, a signal or console event.
@@ -34,7 +51,8 @@
 //                           away (a Linux job out of the shell's foreground), nothing is
 //                           drawn and no key taken until it comes back.
 //
-// Files (host/host_file.h; host_file.cpp in each half). Every failure is a RunTimeError with
+// Files (host/host_file.h; host_file.cpp of POSIX and of Windows; the sharing convention in the
+// POSIX member). Every failure is a RunTimeError with
 // its DOS number (MapHostError over the host's own table of error codes).
 //   HostFile(path, mode, share, access)
 //                           opens after the sharing check: a conflict with another opener,
@@ -53,7 +71,7 @@
 //   HostNamedFile           the identity and length of what a path names, from one look;
 //                           none when it names no file; never raises.
 //
-// Paths (dos/dos_path.h; dos_path.cpp, native_path.cpp)
+// Paths (dos/dos_path.h; POSIX dos_path.cpp, Windows native_path.cpp)
 //   ToHostPath(dosPath, environment)
 //                           a DOS name as the host's path: drive letters, separators and
 //                           the case of existing entries resolved, a new file's name kept;
@@ -66,7 +84,7 @@
 //                           which names are the host's own, what joins their parts, and how
 //                           much of a name the file-exists test passes on.
 //
-// The process (dos/environment.h; process_environment.cpp in each half)
+// The process (dos/environment.h; process_environment.cpp of POSIX and of Windows)
 //   Environment::FromProcess()  the process's environment block, in its order.
 //   ProgramArguments(argc, argv)
 //                           the command tail's words as the host gives them (Windows: the
@@ -87,14 +105,14 @@
 //                           where an emulator's marks were looked for, which are held, and
 //                           which name the file; none on a host without them.
 //
-// Memory (host/host_memory.h; free_memory.cpp in each half)
+// Memory (host/host_memory.h; free_memory.cpp of the POSIX member and of Windows)
 //   HostMemoryNow()         free space the allocator holds, what the system can still give,
 //                           and the stack left.
 //
-// What both halves share is not on this list: the read loop and the closed-file check
+// What both hosts share is not on this list: the read loop and the closed-file check
 // (host/host_file.cpp) and the entry that builds the host (RunOnHost, host/host_main.cpp).
-// Tests: the half's own in tests/host/ (Linux) or tests/windows/; the end-to-end tests run the
-// built program on its host.
+// Tests: the POSIX host's own in tests/host/, the Windows host's in tests/windows/; the
+// end-to-end tests run the built program on its host.
 #pragma once
 
 #include <cstdint>

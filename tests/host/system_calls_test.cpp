@@ -1,4 +1,4 @@
-#include "host/linux/system_calls.h"
+#include "host/posix/system_calls.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "host/linux/system_calls.h"
+#include "host/posix/system_calls.h"
 
 namespace vigilor::posix {
 

@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "host/linux/dosemu_marks.h"
-#include "host/linux/system_calls.h"
+#include "host/posix/system_calls.h"
 
 namespace vigilor {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/linux/system_calls.h"
-#include "host/linux/terminal_modes.h"
+#include "host/posix/system_calls.h"
+#include "host/posix/terminal_modes.h"
 
 namespace vigilor::posix {
 namespace {

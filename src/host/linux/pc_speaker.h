@@ -9,21 +9,21 @@
 #include <optional>
 #include <thread>
 
+#include "host/posix/posix_member.h"
+
 namespace vigilor::posix {
 
-class PcSpeaker {
+class PcSpeaker : public Speaker {
  public:
   // The speaker, when the host has one that this user may write to.
   static std::unique_ptr<PcSpeaker> Open();
   explicit PcSpeaker(int fd);
-  ~PcSpeaker();
+  ~PcSpeaker() override;
   PcSpeaker(const PcSpeaker&) = delete;
   PcSpeaker& operator=(const PcSpeaker&) = delete;
 
-  // Starts the tone (replacing one that sounds) and returns at once.
-  void Start(int frequency, double seconds);
-  // Lets the sounding tone end, waiting at most the given time, then silences the speaker.
-  void Finish(double longestWaitSeconds);
+  void Start(int frequency, double seconds) override;
+  void Finish(double longestWaitSeconds) override;
 
  private:
   using Deadline = std::chrono::steady_clock::time_point;

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/linux/pc_speaker.h"
-#include "host/linux/system_calls.h"
-#include "host/linux/terminal_modes.h"
+#include "host/posix/posix_member.h"
+#include "host/posix/system_calls.h"
+#include "host/posix/terminal_modes.h"
 #include "terminal/plain_screen_text.h"
 #include "terminal/terminal_writer.h"
 
@@ -82,7 +82,7 @@ struct ConsoleHost::State {
   const ScreenBuffer* screen = nullptr;
   TerminalWriter writer;
   std::string output;  // the writer's bytes, in room kept from one step to the next
-  std::unique_ptr<posix::PcSpeaker> speaker;
+  std::unique_ptr<posix::Speaker> speaker;
 };
 
 ConsoleHost::ConsoleHost() : state_(std::make_unique<State>()) {
@@ -177,7 +177,7 @@ bool ConsoleHost::WaitForInput(double untilSeconds) {
     }
     const timespec timeout = SleepTimeout(remaining);
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = ppoll(&input, 1, &timeout, nullptr);
+    const int ready = posix::WaitForDescriptor(input, timeout);
     posix::ForgetForeground();
     if (ready < 0) continue;   // EINTR: redraw if asked, then wait the rest
     if (ready == 0) continue;  // woke at the deadline; the loop checks the clock
@@ -224,7 +224,7 @@ bool ConsoleHost::HasKeyboard() const {
 void ConsoleHost::StartTone(int frequency, double seconds) {
   if (!state_->speakerLooked) {
     state_->speakerLooked = true;
-    state_->speaker = posix::PcSpeaker::Open();
+    state_->speaker = posix::OpenSpeaker();
   }
   if (state_->speaker) {
     state_->speaker->Start(frequency, seconds);

@@ -1,4 +1,7 @@
-#include "host/linux/terminal_modes.h"
+// sigaltstack and SA_ONSTACK are of POSIX's XSI option, which every POSIX host has.
+#define _XOPEN_SOURCE 700  // NOLINT(bugprone-reserved-identifier): a feature test macro
+
+#include "host/posix/terminal_modes.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -12,7 +15,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "host/linux/system_calls.h"
+#include "host/posix/posix_member.h"
+#include "host/posix/system_calls.h"
 
 namespace vigilor::posix {
 namespace {
@@ -50,9 +54,10 @@ constexpr std::string_view CancelSequence = "\x18";
 // instead, as a shell would report them.
 constexpr std::array ExitSignals{SIGINT, SIGTERM, SIGHUP};
 // The other signals whose default action ends the process: each takes it after the restore.
-constexpr std::array FatalSignals{SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
-                                  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU,
-                                  SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+// The system's own such signals come from its member (MemberFatalSignals).
+constexpr std::array FatalSignals{SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+                                  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 
 // Room for the fatal handler when the fault was a stack overflow.
 alignas(16) std::array<char, std::size_t{64} * 1024> alternateStack;
@@ -242,6 +247,9 @@ void InstallSignalHandlers() {
   stack.ss_size = alternateStack.size();
   sigaltstack(&stack, nullptr);
   for (const int signalNumber : FatalSignals) {
+    Install(signalNumber, EndWithDefaultAction, SA_ONSTACK);
+  }
+  for (const int signalNumber : MemberFatalSignals()) {
     Install(signalNumber, EndWithDefaultAction, SA_ONSTACK);
   }
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {

@@ -10,20 +10,16 @@
 #include <utility>
 
 #include "dos/run_time_error.h"
-#include "host/host_facts.h"
-#include "host/linux/dosemu_marks.h"
-#include "host/linux/system_calls.h"
+#include "host/posix/posix_files.h"
+#include "host/posix/posix_member.h"
+#include "host/posix/system_calls.h"
 
 namespace vigilor {
 
+using posix::RaiseForErrno;
 using posix::RetryAfterSignal;
 
 namespace {
-
-// DOS emulators mark a deny mode with a lock on this byte, past any data.
-constexpr off_t SharingByte = 0x100000000LL;
-// A byte that no sharing convention uses, for the test that locks work at all.
-constexpr off_t ProbeByte = 0x7FFFFFFF00000000LL;
 
 constexpr std::array<HostErrorMapping, 20> ErrnoMappings{{
     {ENOENT, ErrorNumbers::PathNotFound},
@@ -48,10 +44,6 @@ constexpr std::array<HostErrorMapping, 20> ErrnoMappings{{
     {ENODEV, ErrorNumbers::DeviceUnavailable},
 }};
 
-[[noreturn]] void RaiseForErrno(int error, int otherwise) {
-  throw RunTimeError(MapHostError(ErrnoMappings, error, otherwise));
-}
-
 int OpenDescriptor(const std::string& path, int flags) {
   return RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
 }
@@ -74,67 +66,6 @@ class DescriptorGuard {
  private:
   int descriptor;
 };
-
-// How file systems without working locks answer a lock call.
-bool LocksUnsupported(int error) {
-  return error == EINVAL || error == ENOLCK || error == EOPNOTSUPP || error == EIO;
-}
-
-// Every lock call goes through here: fcntl with an open file description lock command.
-int LockCall(int descriptor, int command, struct flock& lock) {
-  return RetryAfterSignal([&] { return ::fcntl(descriptor, command, &lock); });
-}
-
-struct flock OneByte(short type, off_t offset) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = offset;
-  lock.l_len = 1;
-  lock.l_pid = 0;
-  return lock;
-}
-
-enum class Sharing { Free, Conflict };
-
-// A write lock on the sharing byte denies every open; a read lock denies an open that writes.
-// A file system without locks has no conflicts to report.
-Sharing ProbeSharingByte(int descriptor, bool writing) {
-  struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
-  if (LockCall(descriptor, F_OFD_GETLK, lock) == -1) {
-    if (LocksUnsupported(errno)) return Sharing::Free;
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
-  }
-  return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::Conflict;
-}
-
-// The emulators' two ways of showing their DOS programs' opens: the sharing byte (DOSBox-X,
-// older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself.
-Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access) {
-  if (ProbeSharingByte(descriptor, writing) == Sharing::Conflict) return Sharing::Conflict;
-  struct stat info {};
-  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return Sharing::Free;
-  return posix::MarksRefuse(posix::HeldMarksOf(info.st_dev, info.st_ino), share, access)
-             ? Sharing::Conflict
-             : Sharing::Free;
-}
-
-// A deny mode is announced with a lock on the sharing byte, released when the file closes: a
-// write lock denies reading, a read lock denies writing. The lock needs the access of its kind,
-// so a deny mode the descriptor cannot show is announced as far as it can be (deny write on a
-// write-only file, deny read on a read-only one, are not shown).
-void AnnounceSharing(int descriptor, ShareRequest share) {
-  short type = F_UNLCK;
-  if (share == ShareRequest::DenyReadWrite || share == ShareRequest::DenyRead) type = F_WRLCK;
-  if (share == ShareRequest::DenyWrite) type = F_RDLCK;
-  if (type == F_UNLCK) return;
-  struct flock lock = OneByte(type, SharingByte);
-  if (LockCall(descriptor, F_OFD_SETLK, lock) == -1) {
-    if (errno == EAGAIN || errno == EACCES) throw RunTimeError(ErrorNumbers::PermissionDenied);
-    if (errno == EBADF || LocksUnsupported(errno)) return;
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
-  }
-}
 
 struct stat StatusOf(int descriptor) {
   struct stat info {};
@@ -169,6 +100,10 @@ bool IsRegularFile(int descriptor) {
 }
 
 }  // namespace
+
+void posix::RaiseForErrno(int error, int otherwise) {
+  throw RunTimeError(MapHostError(ErrnoMappings, error, otherwise));
+}
 
 struct HostFile::Native {
   explicit Native(int openDescriptor) : descriptor(openDescriptor) {}
@@ -206,7 +141,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   }
   DescriptorGuard guard(descriptor);
   if (!IsRegularFile(descriptor)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
-  if (ProbeSharing(descriptor, writing, share, access) == Sharing::Conflict) {
+  if (posix::ProbeSharing(descriptor, writing, share, access) == posix::Sharing::Conflict) {
     throw RunTimeError(ErrorNumbers::PermissionDenied);
   }
   const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
@@ -222,7 +157,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
       RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_END); }) == -1) {
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
-  AnnounceSharing(descriptor, share);
+  posix::AnnounceSharing(descriptor, share);
   native_ = std::make_unique<Native>(guard.Release());
 }
 
@@ -286,8 +221,8 @@ bool HostCanOpenForReading(const std::string& path) {
   DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (guard.Get() == -1 || !IsRegularFile(guard.Get())) return false;
   try {
-    return ProbeSharing(guard.Get(), false, ShareRequest::DenyNone, DosAccess::Read) ==
-           Sharing::Free;
+    return posix::ProbeSharing(guard.Get(), false, ShareRequest::DenyNone, DosAccess::Read) ==
+           posix::Sharing::Free;
   } catch (const RunTimeError&) {
     return false;
   }
@@ -302,41 +237,13 @@ bool HostShareInstalled(const std::string& path) {
   };
   DescriptorGuard holder(openForProbe());
   DescriptorGuard observer(openForProbe());
-  // Only the answers of a file system without locks mean no sharing support; any other
-  // failure (too many open files, say) is an error of its own, not a missing feature.
-  const auto unsupportedOrRaise = [](int error) {
-    if (LocksUnsupported(error)) return false;
-    RaiseForErrno(error, ErrorNumbers::DeviceIoError);
-  };
-  struct flock lock = OneByte(F_RDLCK, ProbeByte);
-  if (LockCall(holder.Get(), F_OFD_SETLK, lock) == -1) return unsupportedOrRaise(errno);
-  struct flock seen = OneByte(F_WRLCK, ProbeByte);
-  const int looked = LockCall(observer.Get(), F_OFD_GETLK, seen);
-  const int lookError = errno;
-  struct flock release = OneByte(F_UNLCK, ProbeByte);
-  LockCall(holder.Get(), F_OFD_SETLK, release);
-  if (looked == -1) return unsupportedOrRaise(lookError);
-  return seen.l_type == F_RDLCK;
+  return posix::SharingSeenAcross(holder.Get(), observer.Get());
 }
 
 std::optional<NamedFile> HostNamedFile(const std::string& path) {
   struct stat info {};
   if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return std::nullopt;
   return NamedFile{IdentityOf(info), info.st_size};
-}
-
-ShareByteAnswer HostShareByteHolder(const std::string& path) {
-  const DescriptorGuard file(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
-  if (file.Get() == -1) return {};
-  // A write lock asked for conflicts with a lock of either kind, so the answer names any.
-  struct flock lock = OneByte(F_WRLCK, SharingByte);
-  if (LockCall(file.Get(), F_OFD_GETLK, lock) == -1) return {};
-  if (lock.l_type == F_UNLCK) return {true, std::nullopt};
-  ShareByteHolder holder;
-  holder.deniesReading = lock.l_type == F_WRLCK;
-  // An open file description lock belongs to no process: F_OFD_GETLK says -1 for it.
-  if (lock.l_pid > 0) holder.processId = lock.l_pid;
-  return {true, holder};
 }
 
 }  // namespace vigilor

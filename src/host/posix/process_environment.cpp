@@ -4,6 +4,9 @@
 
 #include "dos/environment.h"
 
+// POSIX has the program declare it.
+extern char** environ;
+
 namespace vigilor {
 
 Environment Environment::FromProcess() {

@@ -1,0 +1,9 @@
+// What the POSIX host's files share with its member's sharing code.
+#pragma once
+
+namespace vigilor::posix {
+
+// Raises the run-time error that errno error stands for, otherwise the given one.
+[[noreturn]] void RaiseForErrno(int error, int otherwise);
+
+}  // namespace vigilor::posix
