@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "check/setup_check.h"
 #include "layout/package_records.h"
 #include "prompt/usage_screen.h"
 #include "state/exit_codes.h"
@@ -44,12 +45,16 @@ HostAnswer AnswerHostCommand(const HostCommand& command, const Environment& envi
               std::string(ProgramVersion) + "\nTolvane " +
                   TrimText(OptionsLayout::ConfiguredVersionTag) + "\n",
               {}};
-    case HostForm::Check:
+    case HostForm::Check: {
+      const SetupReport report = CheckSetUp(environment, command.node);
+      std::string text;
+      for (const std::string& line : report.lines) text += line + "\n";
+      return {report.exitCode, text, {}};
+    }
     case HostForm::BadCheck:
     case HostForm::None:
       break;
   }
-  static_cast<void>(environment);
   return {
       ExitCodes::Usage, {}, "vigilor: --check takes one node number, 1 to 32767\n" + UsageText()};
 }

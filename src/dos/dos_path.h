@@ -2,6 +2,7 @@
 // slashes separate and components match without regard to case; on Windows DOS paths are native.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,7 @@ struct MappedDrive {
   std::string directory;
 };
 // The drives mapped now, in the order given. POSIX: TOLVANE_DRIVES, malformed entries left out.
-// Windows: none, since DOS paths there are the system's own.
-std::vector<MappedDrive> MappedDrives(const Environment& environment);
+// Windows: no list at all, since DOS paths there are the system's own.
+std::optional<std::vector<MappedDrive>> MappedDrives(const Environment& environment);
 
 }  // namespace vigilor

@@ -10,11 +10,11 @@
 
 namespace vigilor {
 
-enum class FileSystemKind { Local, Nfs, Cifs, Fuse, Network, Other };
+enum class FileSystemKind { Local, Nfs, Cifs, Fuse, Network };
 
 struct FileSystemFacts {
   std::string type;  // the host's own name for it: "ext4", "nfs4", "cifs", "NTFS", ...
-  FileSystemKind kind = FileSystemKind::Other;
+  FileSystemKind kind = FileSystemKind::Local;
   std::string mountPoint;  // where it is mounted (POSIX), or the volume's root (Windows)
   std::string options;     // the mount's options as the host lists them, or empty
   // Why the nodes' holds on a file there cannot be seen (locks kept on this machine alone, or

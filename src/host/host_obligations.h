@@ -13,7 +13,10 @@
 //   ProbeSharing, AnnounceSharing, SharingSeenAcross
 //                           the DOS sharing convention (Linux: open file description locks on
 //                           the share byte, and dosemu2's marks through /proc);
-//   HostMemoryNow           below (Linux: mallinfo2 and the available pages).
+//   HostMemoryNow           below (Linux: mallinfo2 and the available pages);
+//   HostFileSystemOf, HostShareByteHolder, HostMarksSurvey, HostHeldMarksOf
+//                           below, for the set-up check (Linux: statfs and mountinfo,
+//                           F_OFD_GETLK on the share byte, dosemu2's marks).
 // A new POSIX system is a new member folder, host/<system>/, that defines these (classic locks
 // on the share byte and no marks, say); the build takes host/posix/ and the system's member
 // (src/CMakeLists.txt: vigilor_host_folders) and compiles their *.cpp into the vigilor_dos
@@ -79,7 +82,7 @@
 //                           the name as built or its upper case is there.
 //   MappedDrives(environment)
 //                           the drive letters mapped to host directories (TOLVANE_DRIVES
-//                           on POSIX; none on Windows), for the set-up check.
+//                           on POSIX; no list on Windows), for the set-up check.
 //   IsHostPath, HostPathSeparator, TestedNamePart
 //                           which names are the host's own, what joins their parts, and how
 //                           much of a name the file-exists test passes on.
@@ -94,8 +97,9 @@
 //   HostHelpSwitch()        the host's own word for a tool's help besides "--help" ("/?"
 //                           on Windows), or none.
 //
-// What the set-up check reads of the host (host/host_facts.h; host_facts.cpp in each half, the
-// sharing byte's holder in host_file.cpp). Each only looks, and never raises.
+// What the set-up check reads of the host (host/host_facts.h; host_facts.cpp in the member and
+// in Windows, the sharing byte's holder beside the member's share locks). Each only looks, and
+// never raises.
 //   HostFileSystemOf(path)  the file system's type, kind (local, NFS, CIFS, FUSE, network),
 //                           mount and options, and why the nodes' holds there go unseen.
 //   HostShareByteHolder(path)
@@ -145,8 +149,8 @@ static_assert(
 static_assert(
     std::is_same_v<decltype(&ToHostPath), HostPath (*)(std::string_view, const Environment&)>);
 static_assert(std::is_same_v<decltype(&IsHostPath), bool (*)(std::string_view)>);
-static_assert(
-    std::is_same_v<decltype(&MappedDrives), std::vector<MappedDrive> (*)(const Environment&)>);
+static_assert(std::is_same_v<decltype(&MappedDrives),
+                             std::optional<std::vector<MappedDrive>> (*)(const Environment&)>);
 static_assert(std::is_same_v<decltype(&HostPathSeparator), char (*)(std::string_view)>);
 static_assert(std::is_same_v<decltype(&TestedNamePart), std::string_view (*)(std::string_view)>);
 static_assert(std::is_same_v<decltype(&Environment::FromProcess), Environment (*)()>);

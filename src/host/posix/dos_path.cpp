@@ -211,7 +211,7 @@ std::string_view TestedNamePart(std::string_view name) {
   return IsHostPath(name) ? name : name.substr(0, MaxTestedNameLength);
 }
 
-std::vector<MappedDrive> MappedDrives(const Environment& environment) {
+std::optional<std::vector<MappedDrive>> MappedDrives(const Environment& environment) {
   std::vector<MappedDrive> drives;
   for (const DriveMapping& mapping : DriveMappings(environment)) {
     drives.push_back({mapping.letter, mapping.directory.string()});

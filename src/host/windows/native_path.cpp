@@ -52,8 +52,8 @@ HostPath ToHostPath(std::string_view dosPath, const Environment&) {
           WithoutLengthLimit(std::string(dosPath.substr(0, dosPath.find('\0'))))};
 }
 
-std::vector<MappedDrive> MappedDrives(const Environment&) {
-  return {};
+std::optional<std::vector<MappedDrive>> MappedDrives(const Environment&) {
+  return std::nullopt;
 }
 
 }  // namespace vigilor
