@@ -49,7 +49,7 @@ std::string HolderFinding(const std::string& label, const std::string& hostPath)
   std::string line = "holders: " + label + " " + hostPath + ": ";
   const ShareByteAnswer shareByte = HostShareByteHolder(hostPath);
   if (!shareByte.looked) {
-    line += "no sharing byte to look at";
+    line += "no sharing byte to look at (the system keeps the share modes itself)";
   } else if (!shareByte.holder) {
     line += "sharing byte free";
   } else {
