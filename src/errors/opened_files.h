@@ -95,12 +95,13 @@ inline constexpr OpenedFile BbsConfig{.channel = BbsConfigChannel,
                                       .name = "pcboard.dat",
                                       .location = LocationCodes::Caller,
                                       .modeWord = FileModes::InputCompatibility};
-// Named by line 41 of PCBOARD.DAT; a file of the running nodes, never created.
+// Named by line 41 of PCBOARD.DAT; a file of the running nodes, never created. Read and write
+// for DOS, so a node's deny write keeps it out; the host opens it for reading only.
 inline constexpr OpenedFile NodeStatus{.channel = NodeStatusChannel,
                                        .fileCode = FileCodes::NodeStatus,
                                        .namedBy = NamedBy::Opener,
                                        .location = LocationCodes::Caller,
-                                       .modeWord = FileModes::BinaryReadShared,
+                                       .modeWord = FileModes::BinaryReadWriteShared,
                                        .missing = MissingFile::Refuse};
 // Opened by the handler itself, never through a FileOpening; the start-up unit's instance
 // opens it read and write (AppendReadWriteShared).

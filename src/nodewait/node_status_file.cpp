@@ -36,8 +36,8 @@ void PlaceByHeader(ProgramState& state, NodeWatch& watch) {
   watch.placed = true;
 }
 
-// Opens the status file (deny-none and read-only: the running nodes keep full access, and
-// nothing is ever written) and places the node by its header.
+// Opens the status file (deny none, so the running nodes keep full access; read only on the
+// host, since nothing is ever written) and places the node by its header.
 void OpenStatusChannel(ProgramState& state, NodeWatch& watch) {
   watch.placed = false;
   FileOpening(state, OpenedFiles::NodeStatus, watch.name).Open();

@@ -122,6 +122,9 @@ TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
       {"pcb/node1/pcboard.dat", OpenedFiles::BbsConfig, 3, 6, 9,
        marked("pcb/node1/pcboard.dat", sharedReadWrite), 0},
       {"pcb/usernet.XXX", OpenedFiles::NodeStatus, 4, 7, 9, replaced, 2},
+      // Read and write for DOS, though only read: a node's deny write keeps the wait out.
+      {"pcb/usernet.XXX", OpenedFiles::NodeStatus, 4, 7, 9,
+       marked("pcb/usernet.xxx", MarkParts::ReadDenyWrite), 0},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(std::string(row.file) + " on channel " + std::to_string(row.channel));

@@ -262,7 +262,8 @@ TEST_F(FilesTest, AReadLockOnTheSharingByteRefusesOnlyWritingOpens) {
 }
 
 // The one file written, the log, must never become another file: not through a link in its
-// place, nor as a second name of a file the run has opened to read (open now or closed since).
+// place, nor as a second name of any file, one the run has opened to read (open now or closed
+// since) or one it has not reached yet.
 TEST_F(FilesTest, AWritingOpenNeverReachesAnotherFile) {
   const std::string status = tree.Write("usernet.xxx", "status");
   files.OpenFile(status, 1, 0, FileModes::BinaryReadShared);
@@ -273,8 +274,11 @@ TEST_F(FilesTest, AWritingOpenNeverReachesAnotherFile) {
   fs::create_symlink(tree.Path("made.txt"), tree.Path("dangling.err"));
   fs::create_hard_link(status, tree.Path("open.err"));
   fs::create_hard_link(config, tree.Path("read.err"));
+  const std::string unread = tree.Write("tolvane.cfg", "unread");
+  fs::create_hard_link(unread, tree.Path("unread.err"));
   tree.MakeDirectory("directory.err");
-  for (const char* name : {"link.err", "dangling.err", "open.err", "read.err", "directory.err"}) {
+  for (const char* name :
+       {"link.err", "dangling.err", "open.err", "read.err", "unread.err", "directory.err"}) {
     for (const std::uint16_t mode : {FileModes::AppendWriteShared, FileModes::Output}) {
       EXPECT_EQ(ErrorOf([&] { files.OpenFile(tree.Path(name), 3, 0, mode); }), 75) << name;
       EXPECT_FALSE(files.IsOpen(3));
@@ -282,6 +286,7 @@ TEST_F(FilesTest, AWritingOpenNeverReachesAnotherFile) {
   }
   EXPECT_EQ(ReadWholeFile(status), "status");
   EXPECT_EQ(ReadWholeFile(config), "config\r\n");
+  EXPECT_EQ(ReadWholeFile(unread), "unread");
   EXPECT_FALSE(fs::exists(tree.Path("made.txt")));
   // Reading through a link is as before: only writing refuses it.
   files.OpenFile(tree.Path("link.err"), 3, 0, FileModes::BinaryReadShared);

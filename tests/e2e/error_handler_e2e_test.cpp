@@ -6,9 +6,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +21,7 @@
 #include "support/error_log_lines.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
+#include "support/refused_read.h"
 
 namespace vigilor::testing {
 namespace {
@@ -387,6 +390,80 @@ TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
                               "error)\n");
     files.ExpectUnchanged();
     EXPECT_FALSE(bbs.Package().Exists("pcb/made.err"));
+  }
+}
+
+// Every file of a tree and its bytes.
+using TreeFiles = std::map<std::string, std::string>;
+TreeFiles FilesOf(const std::string& root) {
+  TreeFiles files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadWholeFile(entry.path());
+  }
+  return files;
+}
+
+// The files made, removed or changed since before.
+std::vector<std::string> ChangedFiles(const TreeFiles& before, const TreeFiles& after) {
+  std::vector<std::string> changed;
+  for (const auto& [path, bytes] : after) {
+    const auto old = before.find(path);
+    if (old == before.end() || old->second != bytes) changed.push_back(path);
+  }
+  for (const auto& [path, bytes] : before) {
+    if (after.count(path) == 0) changed.push_back(path);
+  }
+  return changed;
+}
+
+// A second name of a file the run has not reached yet cannot be told from the log by what the
+// run has read: a log with more than one name is never written. Each error comes before the
+// run reads the file: PCBOARD.DAT of 50 lines ends the run before the status file is named,
+// and a failed read of Tolvane.opt before Tolvane.cfg is opened, while the log is still the
+// one in the root of the current drive. The runs go at once, each on its own tree.
+TEST(ErrorHandlerEndToEndTest, LogThatIsASecondNameOfAFileNotReadYetIsNeverWritten) {
+  struct Row {
+    const char* what;
+    const char* log;     // below the package directory, the root of drive C
+    const char* target;  // the file the log is a second name of
+    bool optionsReadFails;
+    int exitCode;
+  };
+  const Row rows[] = {
+      {"the status file", "pcb/node1/TOLVANE.ERR", "pcb/usernet.xxx", false, 62},
+      {"another node's PCBOARD.DAT", "pcb/node1/TOLVANE.ERR", "pcb/node2/pcboard.dat", false, 62},
+      {"Tolvane.cfg", "TOLVANE.ERR", "Tolvane.cfg", true, 57},
+  };
+  struct Run {
+    std::unique_ptr<DosBbs> bbs = std::make_unique<DosBbs>();
+    TreeFiles before;
+    std::unique_ptr<RunningBinary> running;
+  };
+  std::vector<Run> runs;
+  for (const Row& row : rows) {
+    Run& run = runs.emplace_back();
+    run.bbs->SetBbsConfig(50);
+    const PackageFixture& package = run.bbs->Package();
+    std::filesystem::create_hard_link(package.Path(row.target), package.Path(row.log));
+    run.before = FilesOf(package.Dir());
+    RunOptions options = PlainRun(*run.bbs, "/WaitDown:1:60");
+    if (row.optionsReadFails) {
+      for (std::string& entry : RefusedReadEnvironment(package.Path("Tolvane.opt"), 1, EIO)) {
+        options.environment.push_back(std::move(entry));
+      }
+    }
+    run.running = std::make_unique<RunningBinary>(options);
+  }
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    SCOPED_TRACE(rows[index].what);
+    const RunResult result = runs[index].running->Wait();
+    EXPECT_EQ(result.exitCode, rows[index].exitCode) << result.out;
+    EXPECT_EQ(result.err, "vigilor: the error log " +
+                              runs[index].bbs->Package().Path(rows[index].log) +
+                              " could not be written: run-time error 75 (path/file access "
+                              "error)\n");
+    EXPECT_EQ(ChangedFiles(runs[index].before, FilesOf(runs[index].bbs->Package().Dir())),
+              std::vector<std::string>());
   }
 }
 

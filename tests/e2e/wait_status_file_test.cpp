@@ -8,6 +8,8 @@
 
 #include "e2e/wait_e2e.h"
 #include "support/change_later.h"
+#include "support/error_log_lines.h"
+#include "support/refused_read.h"
 
 namespace vigilor::testing {
 namespace {
@@ -61,6 +63,26 @@ TEST(WaitStatusFileEndToEndTest, RemovedFileIsFileNotFound) {
       WaitWhileChanging(bbs, "/WaitDown:1:5", [](NodeStatusFile& status) { status.Remove(); });
   EXPECT_EQ(result.exitCode, 53) << result.out << result.err;
   EXPECT_EQ(result.out.find("is down."), std::string::npos);
+}
+
+// On a CIFS mount a node's byte-range lock refuses a read of the status file, as DOS refuses a
+// read of locked bytes: a sharing conflict, retried after its pause, and the wait goes on. The
+// file's fourth read is the wait's second display step.
+TEST(WaitStatusFileEndToEndTest, ARefusedReadIsAConflictRetriedAndTheWaitGoesOn) {
+  BbsFixture bbs;
+  const std::string status = bbs.Package().ReadFile("pcb/usernet.xxx");
+  RunOptions options = WaitRun(bbs, "/WaitUp:1:5");
+  for (std::string& entry : RefusedReadEnvironment(bbs.Status().Path(), 4)) {
+    options.environment.push_back(std::move(entry));
+  }
+  const RunResult result = RunBinary(options);
+  EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
+  EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait."));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(
+      WithDatesMasked(LogLines(bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR"))),
+      (std::vector<std::string>{std::string(63, '*'), "DATE", "  Tried 0 Times.  Aborting."}));
+  EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), status);
 }
 
 // Cut short, the file cannot say whether node 1 (up before) is down: never exit 0.

@@ -312,6 +312,65 @@ TEST(WindowsSharingTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
   EXPECT_EQ(holder.Wait().exitCode, 0u);
 }
 
+// Whether a read of the file's first byte gets past another process's lock on it (Wine keeps
+// such locks for lock calls only).
+bool ReadsLockedBytes(const std::string& file) {
+  HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  char byte = 0;
+  DWORD count = 0;
+  const bool read = ReadFile(handle, &byte, 1, &count, nullptr) != 0;
+  CloseHandle(handle);
+  return read;
+}
+
+// A node's byte-range lock on the status file refuses the wait's read of it: a lock
+// violation, the sharing conflict that is retried, and the wait goes on once it is unlocked.
+TEST(WindowsSharingTest, ALockedStatusFileIsRetriedUntilItIsUnlocked) {
+  BbsFixture bbs;
+  const std::string status = bbs.Status().Path();
+  const std::string log = bbs.NodeDir(1) + "\\TOLVANE.ERR";
+  RunningWindowsProgram run(Vigilor(" /WaitUp:1:4", bbs.Environment(), bbs.Package().Dir()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  RunningWindowsProgram holder(Holder(status, "lock", 30));
+  AwaitHeld(status);
+  if (ReadsLockedBytes(status)) {
+    Release(status);
+    GTEST_SKIP() << "this system lets a reader read bytes that another process has locked";
+  }
+  for (int tries = 0; tries < 200 && !std::filesystem::exists(log); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Release(status);
+  const WindowsResult& result = run.Wait();
+  EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait.")) << result.out;
+  const std::string logged = bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR");
+  EXPECT_NE(logged.find("  Tried 0 Times.  Aborting.\r\n"), std::string::npos) << logged;
+  EXPECT_EQ(holder.Wait().exitCode, 0u);
+}
+
+// The log is never a second name of another file, one the run has not read yet included: a
+// PCBOARD.DAT of 50 lines ends the run before the status file is named, and the log is left.
+TEST(WindowsErrorLogTest, ALogThatIsASecondNameOfAnotherFileIsNeverWritten) {
+  for (const char* target : {"pcb/usernet.xxx", "pcb/node2/pcboard.dat", "Tolvane.cfg"}) {
+    SCOPED_TRACE(target);
+    BbsFixture bbs;
+    bbs.Package().WriteFile("pcb/node1/pcboard.dat", BbsConfigText(bbs.Status().Path(), 50));
+    const std::string log = bbs.NodeDir(1) + "\\TOLVANE.ERR";
+    const std::string bytes = bbs.Package().ReadFile(target);
+    ASSERT_TRUE(CreateHardLinkA(log.c_str(), bbs.Package().Path(target).c_str(), nullptr));
+    const WindowsResult result =
+        RunWindowsProgram(Vigilor(" /WaitDown:1:10", bbs.Environment(), bbs.Package().Dir()));
+    EXPECT_EQ(result.exitCode, 62u) << result.out;
+    EXPECT_EQ(result.err, "vigilor: the error log " + log +
+                              " could not be written: run-time error 75 (path/file access "
+                              "error)\r\n");
+    EXPECT_TRUE(bbs.Package().ReadFile(target) == bytes) << "changed";
+  }
+}
+
 // Each run's read of PCBOARD.DAT lets the others' existence tests and reads in.
 TEST(WindowsSharingTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
   BbsFixture bbs;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/error_of.h"
 #include "support/temp_tree.h"
 
 namespace vigilor {
@@ -116,6 +117,17 @@ TEST_F(DosPathTest, RelativePathsOutsideEveryDriveAreRelativeToTheWorkingDirecto
 
 TEST_F(DosPathTest, ANameEndsAtItsFirstNul) {
   EXPECT_EQ(Resolve("C:\\TOLVANE\0\\junk"s), Root() + "/C/Tolvane");
+}
+
+// A component longer than the host allows: the listing of the directory it would name fails
+// as the open of the name does, and so is the same error, a bad file name.
+TEST_F(DosPathTest, AComponentTooLongForTheHostIsABadFileName) {
+  WorkingDirectory inside(tree.Root());
+  const std::string component(265, 'E');
+  for (const std::string& name : {component + "\\RD", component + "\\RD\\\\.",
+                                  "C:\\TOLVANE\\" + component + "\\Tolvane.dat"}) {
+    EXPECT_EQ(testing::ErrorOf([&] { ToHostPath(name, Drives()); }), 64) << name;
+  }
 }
 
 }  // namespace

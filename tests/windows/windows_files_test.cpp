@@ -172,7 +172,7 @@ TEST(WindowsIdentityTest, AnOpenFileAndItsPathHaveOneIdentityAnotherFileAnother)
 }
 
 // The log must never become another file: a link (a reparse point) in its place is refused,
-// as is a second name of a file the run has opened to read.
+// as is a second name of any file, read by the run or not.
 TEST_F(WindowsFilesTest, AWritingOpenNeverReachesAnotherFile) {
   const std::string status = tree.Write("usernet.xxx", "status");
   files.OpenFile(status, 1, 0, FileModes::BinaryReadShared);
@@ -188,6 +188,9 @@ TEST_F(WindowsFilesTest, AWritingOpenNeverReachesAnotherFile) {
            (GetFileAttributesA(tree.Path(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   };
   tree.Write("other.txt", "other");
+  if (CreateHardLinkA(tree.Path("unread.err").c_str(), tree.Path("other.txt").c_str(), nullptr)) {
+    names.push_back("unread.err");
+  }
   if (linked("link.err", tree.Path("other.txt"))) names.push_back("link.err");
   if (linked("dangling.err", tree.Path("made.txt"))) names.push_back("dangling.err");
   tree.MakeDirectory("directory.err");
@@ -202,7 +205,7 @@ TEST_F(WindowsFilesTest, AWritingOpenNeverReachesAnotherFile) {
   EXPECT_EQ(testing::ReadWholeFile(status), "status");
   EXPECT_EQ(tree.Read("other.txt"), "other");
   EXPECT_FALSE(tree.Exists("made.txt"));
-  if (names.size() < 4) GTEST_SKIP() << "links cannot be made here; tested: " << names.size();
+  if (names.size() < 5) GTEST_SKIP() << "links cannot be made here; tested: " << names.size();
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "dos/dos_path.h"
 
-#include <array>
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -9,6 +7,7 @@
 
 #include "dos/conversions.h"
 #include "dos/run_time_error.h"
+#include "host/posix/posix_files.h"
 
 namespace fs = std::filesystem;
 
@@ -119,14 +118,6 @@ bool EntryExists(const fs::path& path) {
   return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
-constexpr std::array<HostErrorMapping, 5> ListingErrors{{
-    {EACCES, ErrorNumbers::PathFileAccessError},
-    {EPERM, ErrorNumbers::PathFileAccessError},
-    {ENOMEM, ErrorNumbers::OutOfMemory},
-    {EMFILE, ErrorNumbers::TooManyFiles},
-    {ENFILE, ErrorNumbers::TooManyFiles},
-}};
-
 // The directory entry that names component: the exact name first, else the first of the
 // names equal to it without regard to case (in name order, so the choice is stable). A
 // directory that cannot be listed is no proof that the entry is missing: the name in upper
@@ -148,7 +139,7 @@ std::string MatchEntry(const fs::path& directory, const std::string& component) 
   if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
     return component;
   }
-  throw RunTimeError(MapHostError(ListingErrors, error.value(), ErrorNumbers::DeviceIoError));
+  posix::RaiseForErrno(error.value(), ErrorNumbers::DeviceIoError);
 }
 
 }  // namespace

@@ -92,6 +92,21 @@ int MissingFileError(const std::string& path) {
   return ErrorNumbers::PathNotFound;
 }
 
+// A read or write of an open file that another's lock refuses (a CIFS mount answers so for a
+// node's byte-range lock) is a lock violation, as on DOS: the conflict the handler retries.
+// From an open, EACCES stays an access error.
+[[noreturn]] void RaiseForTransferError(int error) {
+  if (error == EACCES || error == EAGAIN) throw RunTimeError(ErrorNumbers::PermissionDenied);
+  RaiseForErrno(error, ErrorNumbers::DeviceIoError);
+}
+
+// A file the program writes has one name: a second one (a hard link) may be any other file's,
+// one the run has not reached yet included, which the write would change.
+bool HasOtherNames(int descriptor) {
+  struct stat info {};
+  return RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1 || info.st_nlink > 1;
+}
+
 // Only regular files are files here: a directory cannot be opened as one, and a FIFO or a
 // device would stall or misbehave.
 bool IsRegularFile(int descriptor) {
@@ -140,7 +155,9 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
     RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
   }
   DescriptorGuard guard(descriptor);
-  if (!IsRegularFile(descriptor)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (!IsRegularFile(descriptor) || (writing && HasOtherNames(descriptor))) {
+    throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  }
   if (posix::ProbeSharing(descriptor, writing, share, access) == posix::Sharing::Conflict) {
     throw RunTimeError(ErrorNumbers::PermissionDenied);
   }
@@ -169,7 +186,7 @@ std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t leng
   const int descriptor = Opened().descriptor;
   const ssize_t count = RetryAfterSignal(
       [&] { return ::pread(descriptor, into, length, static_cast<off_t>(offset)); });
-  if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  if (count == -1) RaiseForTransferError(errno);
   return static_cast<std::size_t>(count);
 }
 
@@ -179,7 +196,7 @@ void HostFile::Write(std::string_view data) {
   while (!data.empty()) {
     const ssize_t count =
         RetryAfterSignal([&] { return ::write(descriptor, data.data(), data.size()); });
-    if (count == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    if (count == -1) RaiseForTransferError(errno);
     data.remove_prefix(static_cast<std::size_t>(count));
   }
 }

@@ -1,4 +1,5 @@
-// What the POSIX host's files share with its member's sharing code.
+// What the POSIX host's files share with its member's sharing code and with the case-blind
+// lookup of names: one table of errno values, whichever call met the error.
 #pragma once
 
 namespace vigilor::posix {

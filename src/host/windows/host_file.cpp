@@ -122,6 +122,13 @@ bool IsPlainFile(HANDLE handle) {
              0;
 }
 
+// A file the program writes has one name: a second one (a hard link) may be any other file's,
+// one the run has not reached yet included, which the write would change.
+bool HasOtherNames(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return !GetFileInformationByHandle(handle, &information) || information.nNumberOfLinks > 1;
+}
+
 bool IsLink(const std::string& path) {
   const std::u16string wide = Utf16FromCp437(path);
   const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(wide.c_str()));
@@ -178,7 +185,9 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
     RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);
   }
   if (!IsDiskFile(guard.Get())) throw RunTimeError(ErrorNumbers::PathFileAccessError);
-  if (writing && !IsPlainFile(guard.Get())) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (writing && (!IsPlainFile(guard.Get()) || HasOtherNames(guard.Get()))) {
+    throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  }
   // Truncated only once the open has succeeded, so a refused open leaves the data alone.
   if (mode == HostOpenMode::WriteTruncating && !SetEndOfFile(guard.Get())) {
     RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);
