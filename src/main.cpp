@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 
 #include "control/command_line.h"
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   // The host's own forms take neither the terminal nor the console: they print and end.
   const HostCommand command = ParseHostCommand(ProgramArguments(argc, argv));
   if (command.form != HostForm::None) {
+#ifdef SIGPIPE
+    // A reader that stops early (| head) must not change the exit code: the write just fails.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const HostAnswer answer = AnswerHostCommand(command, Environment::FromProcess());
     std::fputs(answer.out.c_str(), stdout);
     std::fputs(answer.err.c_str(), stderr);

@@ -45,6 +45,7 @@ std::vector<std::string> FileSystemFindings(const std::string& label, const std:
   return lines;
 }
 
+// What the host can say of the holder's process (its command name) belongs on this line too.
 std::string HolderFinding(const std::string& label, const std::string& hostPath) {
   std::string line = "holders: " + label + " " + hostPath + ": ";
   const ShareByteAnswer shareByte = HostShareByteHolder(hostPath);

@@ -234,14 +234,15 @@ bool SetupCheck::Options() {
             "Tolvane.opt not found: a wait shows \"  " + name + " not found!\"")) {
     return false;
   }
+  const int channel = file.channel;
   std::int32_t length = 0;
   std::string record;
   auto& files = services_.files;
   const bool read = Attempt("Tolvane.opt: " + looked_.back().hostPath, [&] {
-    length = files.FileLength(file.channel);
-    record = files.ReadRecord(file.channel, std::nullopt, OptionsRecordLength);
+    length = files.FileLength(channel);
+    record = files.ReadRecord(channel, std::nullopt, OptionsRecordLength);
   });
-  files.CloseFile(file.channel);
+  files.CloseFile(channel);
   if (!read) return false;
   state_.options.Assign(record);
   Say("Tolvane.opt: " + looked_.back().hostPath + ": " + std::to_string(length) +
@@ -261,10 +262,11 @@ bool SetupCheck::PackageText() {
             "Tolvane.dat not found: a wait shows \"Tolvane Text File Not Found!\"")) {
     return false;
   }
+  const int channel = file.channel;
   std::int32_t length = 0;
   const bool read = Attempt("Tolvane.dat: " + looked_.back().hostPath,
-                            [&] { length = services_.files.FileLength(file.channel); });
-  services_.files.CloseFile(file.channel);
+                            [&] { length = services_.files.FileLength(channel); });
+  services_.files.CloseFile(channel);
   if (read)
     Say("Tolvane.dat: " + looked_.back().hostPath + ": " + std::to_string(length) + " bytes");
   return read;
@@ -299,9 +301,10 @@ bool SetupCheck::NodeConfig() {
             ExistsTest::None)) {
     return false;
   }
+  const int channel = file.channel;
   std::int32_t length = 0;
   if (!Attempt("Tolvane.cfg: " + looked_.back().hostPath,
-               [&] { length = services_.files.FileLength(file.channel); })) {
+               [&] { length = services_.files.FileLength(channel); })) {
     return false;
   }
   configuredNodes_ = ConfiguredNodeCount(length);
@@ -352,16 +355,17 @@ bool SetupCheck::BbsConfig() {
     return false;
   }
   const std::string label = "PCBOARD.DAT: " + looked_.back().hostPath;
+  const int channel = file.channel;
   std::string line41;
   for (int line = 1; line <= BbsConfigLinesRead; ++line) {
     std::string text;
     if (!Attempt(label + ": line " + std::to_string(line),
-                 [&] { text = services_.files.ReadTextLine(file.channel); })) {
+                 [&] { text = services_.files.ReadTextLine(channel); })) {
       return false;
     }
     if (line == StatusFileLine) line41 = std::move(text);
   }
-  services_.files.CloseFile(file.channel);
+  services_.files.CloseFile(channel);
   statusName_ = NodeStatusFileName(line41);
   Say(label + ": line 41 " + Quoted(line41) + " names " + AsWrittenAndMapped(statusName_));
   return true;
@@ -378,12 +382,13 @@ void SetupCheck::NodeStatusFile() {
     Fault(ExitCodes::Usage,
           "node " + std::to_string(node_) + " is above 10: a wait ends with 5 and shows nothing");
   }
+  const int channel = file.channel;
   std::int32_t length = 0;
   if (Attempt("node-status file: " + looked_.back().hostPath,
-              [&] { length = services_.files.FileLength(file.channel); })) {
+              [&] { length = services_.files.FileLength(channel); })) {
     NodeInStatusFile(length);
   }
-  services_.files.CloseFile(file.channel);
+  services_.files.CloseFile(channel);
 }
 
 void SetupCheck::NodeInStatusFile(std::int32_t length) {

@@ -14,10 +14,12 @@
 #include <system_error>
 
 #include "host/linux/dosemu_marks.h"
+#include "host/linux/mount_table.h"
 #include "host/posix/system_calls.h"
 
 namespace vigilor {
 
+using posix::MountEntry;
 using posix::RetryAfterSignal;
 
 namespace {
@@ -39,44 +41,6 @@ constexpr auto RemoteFileSystems = std::to_array<KnownFileSystem>({
     {V9FS_MAGIC, "9p", FileSystemKind::Network},
 });
 
-// One line of /proc/self/mountinfo, the fields the check reads.
-struct MountEntry {
-  std::string device;  // "major:minor"
-  std::string mountPoint;
-  std::string type;
-  std::string options;  // the mount's own and the file system's, joined
-};
-
-// mountinfo writes a blank, a tab, a new line and a backslash in a path as "\ooo".
-std::string Unescaped(std::string_view text) {
-  std::string plain;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size()) {
-      const std::string_view digits = text.substr(i + 1, 3);
-      if (digits.find_first_not_of("01234567") == std::string_view::npos) {
-        plain += static_cast<char>(std::stoi(std::string(digits), nullptr, 8));
-        i += 3;
-        continue;
-      }
-    }
-    plain += text[i];
-  }
-  return plain;
-}
-
-// "36 35 98:0 /root /mnt rw,noatime master:1 - ext4 /dev/sda1 rw,errors=continue"
-std::optional<MountEntry> ParseMountLine(const std::string& line) {
-  std::istringstream words(line);
-  std::string id, parent, device, root, mountPoint, mountOptions, word;
-  if (!(words >> id >> parent >> device >> root >> mountPoint >> mountOptions)) return std::nullopt;
-  while (words >> word && word != "-") {
-  }
-  std::string type, source, superOptions;
-  if (!(words >> type >> source)) return std::nullopt;
-  words >> superOptions;
-  return MountEntry{device, Unescaped(mountPoint), type, mountOptions + "," + superOptions};
-}
-
 bool Holds(const std::filesystem::path& mountPoint, const std::filesystem::path& path) {
   auto inPath = path.begin();
   for (const auto& part : mountPoint) {
@@ -87,7 +51,8 @@ bool Holds(const std::filesystem::path& mountPoint, const std::filesystem::path&
   return true;
 }
 
-// The innermost mount on the path's device whose mount point holds the path.
+// The innermost mount whose mount point holds the path, on the path's device where the table
+// names it (a btrfs subvolume's files report a device of their own).
 std::optional<MountEntry> MountOf(const std::string& path, dev_t device) {
   std::error_code error;
   const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
@@ -95,44 +60,18 @@ std::optional<MountEntry> MountOf(const std::string& path, dev_t device) {
   const std::string deviceText =
       std::to_string(::major(device)) + ":" + std::to_string(::minor(device));
   std::ifstream mountInfo("/proc/self/mountinfo");
-  std::optional<MountEntry> best;
+  std::optional<MountEntry> onDevice;
+  std::optional<MountEntry> anyDevice;
+  const auto keepInnermost = [](std::optional<MountEntry>& best, const MountEntry& entry) {
+    if (!best || entry.mountPoint.size() >= best->mountPoint.size()) best = entry;
+  };
   for (std::string line; std::getline(mountInfo, line);) {
-    std::optional<MountEntry> entry = ParseMountLine(line);
-    if (!entry || entry->device != deviceText || !Holds(entry->mountPoint, real)) continue;
-    if (!best || entry->mountPoint.size() >= best->mountPoint.size()) best = std::move(entry);
+    const std::optional<MountEntry> entry = posix::ParseMountLine(line);
+    if (!entry || !Holds(entry->mountPoint, real)) continue;
+    keepInnermost(anyDevice, *entry);
+    if (entry->device == deviceText) keepInnermost(onDevice, *entry);
   }
-  return best;
-}
-
-bool HasOption(const std::string& options, std::string_view option) {
-  return ("," + options + ",").find("," + std::string(option) + ",") != std::string::npos;
-}
-
-// The value of a "name=value" option, or none.
-std::optional<std::string> OptionValue(const std::string& options, std::string_view name) {
-  const std::string text = "," + options;
-  const std::size_t at = text.find("," + std::string(name) + "=");
-  if (at == std::string::npos) return std::nullopt;
-  const std::size_t start = at + name.size() + 2;
-  return text.substr(start, text.find(',', start) - start);
-}
-
-std::string HoldsUnseen(FileSystemKind kind, const std::string& options) {
-  if (kind == FileSystemKind::Nfs) {
-    if (HasOption(options, "nolock")) {
-      return "mounted with nolock: locks stay on this machine, a node elsewhere is not seen";
-    }
-    const std::optional<std::string> local = OptionValue(options, "local_lock");
-    if (local && *local != "none") {
-      return "mounted with local_lock=" + *local +
-             ": locks stay on this machine, a node elsewhere is not seen";
-    }
-  }
-  if (kind == FileSystemKind::Cifs && HasOption(options, "nobrl")) {
-    return "mounted with nobrl: byte-range locks are not sent to the server, a node elsewhere "
-           "is not seen";
-  }
-  return {};
+  return onDevice ? onDevice : anyDevice;
 }
 
 }  // namespace
@@ -162,7 +101,7 @@ std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
     magic << "type 0x" << std::hex << system.f_type;
     facts.type = magic.str();
   }
-  facts.holdsUnseen = HoldsUnseen(facts.kind, facts.options);
+  facts.holdsUnseen = posix::HoldsUnseen(facts.kind, facts.options);
   return facts;
 }
 
