@@ -2,10 +2,8 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include "check/host_findings.h"
@@ -17,6 +15,7 @@
 #include "dos/run_time_error.h"
 #include "dos/run_time_services.h"
 #include "errors/opened_files.h"
+#include "host/host_facts.h"
 #include "layout/node_status_layout.h"
 #include "nodewait/node_status_file.h"
 #include "state/exit_codes.h"
@@ -137,9 +136,11 @@ std::string SetupCheck::HostPathOf(const std::string& name) const {
     if (mapped.outcome == PathOutcome::UnmappedDrive) {
       return "(no host path: drive " + UpperCase(name.substr(0, 1)) + ": is not in TOLVANE_DRIVES)";
     }
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(mapped.path, error);
-    return error ? mapped.path : absolute.string();
+    // A name without a directory is found in the working directory.
+    if (IsHostPath(mapped.path) || mapped.path.find(':') != std::string::npos) return mapped.path;
+    const std::string working = HostWorkingDirectory();
+    return working.empty() ? mapped.path
+                           : working + std::string(1, HostPathSeparator(working)) + mapped.path;
   } catch (const RunTimeError& error) {
     return "(no host path: " + ErrorText(error.ErrorNumber()) + ")";
   }
@@ -159,9 +160,7 @@ bool SetupCheck::Failed(const std::string& what, int errorNumber) {
 bool SetupCheck::Look(const OpenedFile& file, const std::string& label, const std::string& name,
                       int missingExitCode, const std::string& missingWhy, ExistsTest test) {
   const std::string hostPath = HostPathOf(name);
-  std::error_code error;
-  const bool there = std::filesystem::exists(hostPath, error);
-  if (!there) {
+  if (HostPathKind(hostPath) == PathKind::Nothing) {
     Say(label + ": " + hostPath + ": not found");
     return Fault(missingExitCode, missingWhy);
   }
@@ -195,10 +194,8 @@ void SetupCheck::PackageDirectory() {
       how = "the current directory: neither TOLVANE nor a PATH entry names one";
       break;
   }
-  std::error_code error;
-  const std::string shown = state_.PackageDir.empty()
-                                ? std::filesystem::current_path(error).string()
-                                : AsWrittenAndMapped(state_.PackageDir);
+  const std::string shown =
+      state_.PackageDir.empty() ? HostWorkingDirectory() : AsWrittenAndMapped(state_.PackageDir);
   Say("package directory: " + shown + " (" + how + ")");
   Say(state_.NoShareFlag ? "NS: given in TOLVANE: a wait goes on without file sharing"
                          : "NS: not given in TOLVANE: a wait needs file sharing");
@@ -217,11 +214,10 @@ void SetupCheck::MappedDrivesInForce() {
                       : "TOLVANE_DRIVES=" + value + ": no LETTER=directory entry in it");
   }
   for (const MappedDrive& drive : *drives) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(drive.directory, error);
-    const std::string_view found = std::filesystem::is_directory(status) ? "a directory"
-                                   : std::filesystem::exists(status)     ? "not a directory"
-                                                                         : "missing";
+    const PathKind kind = HostPathKind(drive.directory);
+    const std::string_view found = kind == PathKind::Directory ? "a directory"
+                                   : kind == PathKind::Nothing ? "missing"
+                                                               : "not a directory";
     Say("TOLVANE_DRIVES: " + std::string(1, drive.letter) + ": = " + drive.directory + ": " +
         std::string(found));
   }

@@ -100,6 +100,9 @@
 // What the set-up check reads of the host (host/host_facts.h; host_facts.cpp in the member and
 // in Windows, the sharing byte's holder beside the member's share locks). Each only looks, and
 // never raises.
+//   HostPathKind(path), HostWorkingDirectory()
+//                           what a host path names (a file, a directory), and the working
+//                           directory.
 //   HostFileSystemOf(path)  the file system's type, kind (local, NFS, CIFS, FUSE, network),
 //                           mount and options, and why the nodes' holds there go unseen.
 //   HostShareByteHolder(path)
@@ -165,6 +168,8 @@ static_assert(std::is_same_v<decltype(&HostFileSystemOf),
 static_assert(
     std::is_same_v<decltype(&HostShareByteHolder), ShareByteAnswer (*)(const std::string&)>);
 static_assert(std::is_same_v<decltype(&HostMarksSurvey), MarksSurvey (*)()>);
+static_assert(std::is_same_v<decltype(&HostPathKind), PathKind (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostWorkingDirectory), std::string (*)()>);
 static_assert(
     std::is_same_v<decltype(&HostHeldMarksOf), std::vector<std::string> (*)(const std::string&)>);
 

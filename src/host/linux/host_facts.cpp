@@ -76,6 +76,19 @@ std::optional<MountEntry> MountOf(const std::string& path, dev_t device) {
 
 }  // namespace
 
+PathKind HostPathKind(const std::string& path) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return PathKind::Nothing;
+  if (S_ISREG(info.st_mode)) return PathKind::File;
+  return S_ISDIR(info.st_mode) ? PathKind::Directory : PathKind::Other;
+}
+
+std::string HostWorkingDirectory() {
+  std::error_code error;
+  const std::filesystem::path working = std::filesystem::current_path(error);
+  return error ? std::string() : working.string();
+}
+
 std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
   struct statfs system {};
   struct stat info {};

@@ -3,10 +3,29 @@
 #include <windows.h>
 
 #include <array>
+#include <string>
 
 #include "terminal/cp437.h"
 
 namespace vigilor {
+
+PathKind HostPathKind(const std::string& path) {
+  const std::u16string wide = Utf16FromCp437(path);
+  const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(wide.c_str()));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Nothing;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Directory;
+  return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::Other : PathKind::File;
+}
+
+std::string HostWorkingDirectory() {
+  const DWORD length = GetCurrentDirectoryW(0, nullptr);
+  if (length == 0) return {};
+  std::u16string working(length, u'\0');
+  const DWORD written = GetCurrentDirectoryW(length, reinterpret_cast<LPWSTR>(working.data()));
+  if (written == 0 || written >= length) return {};
+  working.resize(written);
+  return Cp437FromUtf16(working);
+}
 
 std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
   const std::u16string wide = Utf16FromCp437(path);
