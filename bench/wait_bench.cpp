@@ -14,7 +14,8 @@
 // process runs under ptrace, stopped only at its forks and at its exit; one more pair of runs of
 // each single-process contender stops at every system call, to count them (the program's with
 // a preloaded allocation counter), and is kept apart from the CPU times. Exits 1 when the
-// program misses one of its targets.
+// program misses one of its targets. When the Windows build is there, a second half runs
+// vigilor.exe and display_floor_windows.exe the same way under Wine, with no targets.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -32,7 +33,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +83,8 @@ struct Run {
   Clock::time_point start;
   double wallSeconds = 0;
   rusage usage{};  // of the process and its reaped children
+  // Of its descendants that left their parent (Wine's conhost), which no rusage above holds.
+  double orphanCpuSeconds = 0;
   int exitStatus = -1;
   bool ended = false;
   bool execed = false;
@@ -93,7 +98,7 @@ struct Contender {
   const char* name;
   std::vector<std::string> environment;
   bool terminal = false;     // runs under a pseudo-terminal whose output is measured
-  bool followForks = false;  // its children are measured too (their system calls are not)
+  bool followForks = false;  // its descendants are measured too (their system calls are not)
   int expectedExit = 0;
   // Runs of the long and the short length, the long one first; and maybe two that count.
   std::vector<Run> runs;
@@ -182,18 +187,82 @@ void ReadTerminal(Run& run) {
   run.terminalBytes += static_cast<std::size_t>(count);
 }
 
-// Takes every pending ptrace stop and ending. Only the contender that follows forks has traced
-// processes other than the ones launched, so every other process counts as its child.
-void Reap(std::vector<Contender>& contenders, Contender& forking, std::set<pid_t>& children) {
+double CpuSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A traced process that no contender launched: whose run it belongs to, and its parent then.
+struct Descendant {
+  Contender* contender = nullptr;
+  Run* run = nullptr;
+  pid_t parent = -1;
+};
+
+// The parent process of pid now, from /proc; -1 when it cannot be read.
+pid_t ParentOf(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  FILE* stream = std::fopen(path.c_str(), "re");
+  if (stream == nullptr) return -1;
+  char line[1024];
+  const bool read = std::fgets(line, sizeof line, stream) != nullptr;
+  std::fclose(stream);
+  const char* afterName = read ? std::strrchr(line, ')') : nullptr;
+  int parent = -1;
+  if (afterName == nullptr || std::sscanf(afterName, ") %*c %d", &parent) != 1) return -1;
+  return parent;
+}
+
+// What Reap keeps from one call to the next: the traced descendants by process, those that
+// have had their first stop, and those that left their parent (their time counts).
+struct Tracees {
+  std::map<pid_t, Descendant> descendants;
+  std::set<pid_t> stopped;
+  std::set<pid_t> orphans;
+};
+
+// Where a fork event of pid puts the new process: with the run of its forker.
+void NoteFork(pid_t pid, Run* launched, Contender* launcher, Tracees& tracees) {
+  unsigned long child = 0;
+  if (ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &child) != 0) return;
+  Descendant descendant;
+  if (launched != nullptr) {
+    descendant = {launcher, launched, pid};
+  } else if (auto found = tracees.descendants.find(pid); found != tracees.descendants.end()) {
+    descendant = {found->second.contender, found->second.run, pid};
+  } else {
+    return;
+  }
+  ++descendant.contender->children;
+  tracees.descendants[static_cast<pid_t>(child)] = descendant;
+}
+
+// At a descendant's exit stop: its peak memory, and whether it left its parent.
+void NoteDescendantExit(pid_t pid, long peakKiB, Tracees& tracees) {
+  const auto found = tracees.descendants.find(pid);
+  if (found == tracees.descendants.end()) return;
+  Contender& contender = *found->second.contender;
+  contender.largestChildPeakKiB = std::max(contender.largestChildPeakKiB, peakKiB);
+  if (ParentOf(pid) != found->second.parent) tracees.orphans.insert(pid);
+}
+
+// Takes every pending ptrace stop and ending. The traced processes that no contender launched
+// are descendants of the contenders that follow forks; the time of one that left its parent
+// counts for its run, since no rusage of the run holds it.
+void Reap(std::vector<Contender>& contenders, Tracees& tracees) {
   for (;;) {
     int status = 0;
     rusage usage{};
     const pid_t pid = wait4(-1, &status, WNOHANG | __WALL, &usage);
     if (pid <= 0) return;
     Run* launched = nullptr;
+    Contender* launcher = nullptr;
     for (auto& contender : contenders) {
       for (auto& run : contender.runs) {
-        if (run.pid == pid) launched = &run;
+        if (run.pid == pid) {
+          launched = &run;
+          launcher = &contender;
+        }
       }
     }
     if (WIFSTOPPED(status)) {
@@ -205,26 +274,33 @@ void Reap(std::vector<Contender>& contenders, Contender& forking, std::set<pid_t
           launched->peakKiB = peak;
           launched->privateDirtyKiB = ProcKiB(pid, "smaps_rollup", "Private_Dirty:");
         } else {
-          forking.largestChildPeakKiB = std::max(forking.largestChildPeakKiB, peak);
+          NoteDescendantExit(pid, peak, tracees);
         }
       } else if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK) {
-        ++forking.children;
+        NoteFork(pid, launched, launcher, tracees);
       } else if (event == PTRACE_EVENT_EXEC) {
         if (launched != nullptr) launched->execed = true;
       } else if (event == 0 && WSTOPSIG(status) == (SIGTRAP | 0x80)) {
         if (launched != nullptr) ++launched->calls;
       } else if (event == 0) {
-        // A new child's first stop is ours; any other signal goes on to the process.
-        const bool first = launched == nullptr && children.insert(pid).second;
+        // A new descendant's first stop is ours; any other signal goes on to the process.
+        const bool first = launched == nullptr && tracees.stopped.insert(pid).second;
         if (!(first && WSTOPSIG(status) == SIGSTOP)) deliver = WSTOPSIG(status);
       }
-      if (launched == nullptr && event != 0) children.insert(pid);
+      if (launched == nullptr && event != 0) tracees.stopped.insert(pid);
       const bool counting = launched != nullptr && launched->countCalls && launched->execed;
       ptrace(counting ? PTRACE_SYSCALL : PTRACE_CONT, pid, nullptr,
              reinterpret_cast<void*>(std::intptr_t{deliver}));
       continue;
     }
-    if (launched == nullptr) continue;  // a child's ending, reaped by its own parent
+    if (launched == nullptr) {
+      // A descendant's ending: its own parent reaps it and counts it, unless it left it.
+      const auto found = tracees.descendants.find(pid);
+      if (found != tracees.descendants.end() && tracees.orphans.count(pid) != 0) {
+        found->second.run->orphanCpuSeconds += CpuSeconds(usage);
+      }
+      continue;
+    }
     launched->wallSeconds = std::chrono::duration<double>(Clock::now() - launched->start).count();
     launched->usage = usage;
     launched->exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -232,7 +308,7 @@ void Reap(std::vector<Contender>& contenders, Contender& forking, std::set<pid_t
   }
 }
 
-void RunSideBySide(std::vector<Contender>& contenders, Contender& forking) {
+void RunSideBySide(std::vector<Contender>& contenders) {
   sigset_t childSignal;
   sigset_t previous;
   sigemptyset(&childSignal);
@@ -248,7 +324,7 @@ void RunSideBySide(std::vector<Contender>& contenders, Contender& forking) {
     }
   }
 
-  std::set<pid_t> children;
+  Tracees tracees;
   const auto busy = [&runs] {
     return std::any_of(runs.begin(), runs.end(),
                        [](const Run* run) { return !run->ended || run->master >= 0; });
@@ -271,15 +347,10 @@ void RunSideBySide(std::vector<Contender>& contenders, Contender& forking) {
     signalfd_siginfo info;
     while (read(signals, &info, sizeof info) > 0) {
     }
-    Reap(contenders, forking, children);
+    Reap(contenders, tracees);
   }
   close(signals);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-double CpuSeconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Per steady step: the long run's figure less the short run's, over the steps between them.
@@ -311,7 +382,7 @@ const Run* RunOf(const Contender& contender, Role role) {
 double LeastCpuSeconds(const Contender& contender, Role role) {
   double least = HUGE_VAL;
   for (const Run& run : contender.runs) {
-    if (run.role == role) least = std::min(least, CpuSeconds(run.usage));
+    if (run.role == role) least = std::min(least, CpuSeconds(run.usage) + run.orphanCpuSeconds);
   }
   return least;
 }
@@ -422,7 +493,7 @@ std::vector<Contender> MakeContenders(const vigilor::testing::BbsFixture& bbs,
   return contenders;
 }
 
-// The side-by-side table of the figures per steady step.
+// The side-by-side table of the figures per steady step; the first contender is the program.
 void PrintMeasurements(const std::vector<Contender>& contenders) {
   const PerStep program = PerSteadyStep(contenders[0]);
   const double schedule = (LongSteps * StepTicks) * TickSeconds;
@@ -436,7 +507,7 @@ void PrintMeasurements(const std::vector<Contender>& contenders) {
                              MiB(longRun.privateDirtyKiB), MiB(longRun.peakKiB));
     if (contender.followForks) {
       std::snprintf(memory + used, sizeof memory - static_cast<std::size_t>(used),
-                    " (sh; %.2f MiB VmHWM the largest of %d children)",
+                    " (%.2f MiB VmHWM the largest of %d descendants)",
                     MiB(contender.largestChildPeakKiB), contender.children);
     }
     std::printf("  %-14s %12.4f %11.2f %12s %11s %+9.3f %%  %s\n", contender.name, step.cpuMs,
@@ -445,9 +516,104 @@ void PrintMeasurements(const std::vector<Contender>& contenders) {
                 100.0 * (longRun.wallSeconds - schedule) / schedule, memory);
   }
   std::printf(
-      "  (CPU: user + system time of the process and its children; wall error: launch to end of "
-      "the\n   long run against its %d ticks; the calls are counted in runs of their own)\n",
+      "  (CPU: user + system time of the process and its descendants; wall error: launch to end "
+      "of the\n   long run against its %d ticks; the calls are counted in runs of their own)\n",
       LongSteps * StepTicks);
+}
+
+// The Windows build that the second half measures under Wine: its runner of Windows programs
+// (the build's own Wine prefix), vigilor.exe and the Windows display floor.
+struct WindowsBuild {
+  std::string wineRun = std::string(WINDOWS_BUILD_DIR) + "/wine_run.sh";
+  std::string program = std::string(WINDOWS_BUILD_DIR) + "/src/vigilor.exe";
+  std::string floor = std::string(WINDOWS_BUILD_DIR) + "/bench/display_floor_windows.exe";
+
+  bool Built() const {
+    return access(wineRun.c_str(), X_OK) == 0 && access(program.c_str(), R_OK) == 0 &&
+           access(floor.c_str(), R_OK) == 0;
+  }
+};
+
+// vigilor.exe and the Windows display floor, each through Wine under a pseudo-terminal, which
+// Wine's console (its conhost process, a descendant that leaves its parent) draws on. The
+// fixture's paths are POSIX paths, which Wine reaches through its drive Z:.
+std::vector<Contender> MakeWindowsContenders(const vigilor::testing::BbsFixture& bbs,
+                                             const std::string& status, const WindowsBuild& build) {
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TERM=xterm-256color"};
+  if (const char* home = std::getenv("HOME")) environment.push_back(std::string("HOME=") + home);
+  std::vector<Contender> contenders(2);
+  Contender& program = contenders[0];
+  Contender& floor = contenders[1];
+  program.name = "vigilor.exe";
+  program.environment = environment;
+  program.environment.push_back("TOLVANE=" + bbs.Package().Dir());
+  program.terminal = true;
+  program.followForks = true;
+  program.expectedExit = 10;
+  program.runs = RunsOf({build.wineRun, build.program}, "/WaitUp:1:" + std::to_string(LongWait),
+                        "/WaitUp:1:" + std::to_string(ShortWait), Repeats, true);
+  floor.name = "Windows floor";
+  floor.environment = environment;
+  floor.terminal = true;
+  floor.followForks = true;
+  floor.runs = RunsOf({build.wineRun, build.floor, status}, std::to_string(LongSteps),
+                      std::to_string(ShortSteps), Repeats, true);
+  return contenders;
+}
+
+// A run of the floor for no steps, so that the prefix exists and its wineserver runs before
+// the measured runs start: a server that a traced run started would be traced too.
+bool StartWine(const WindowsBuild& build, const std::string& status) {
+  const std::string command =
+      "'" + build.wineRun + "' '" + build.floor + "' '" + status + "' 0 </dev/null >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// True when every run ended as its contender should; else says which did not.
+bool AllRan(const std::vector<Contender>& contenders) {
+  bool ran = true;
+  for (const auto& contender : contenders) {
+    for (const auto& run : contender.runs) {
+      if (run.exitStatus != contender.expectedExit) {
+        std::printf("  %s %s ended with exit code %d, not %d: no measurement\n", contender.name,
+                    run.args.back().c_str(), run.exitStatus, contender.expectedExit);
+        ran = false;
+      }
+    }
+  }
+  return ran;
+}
+
+// The second half, when the Windows build is there: vigilor.exe beside the Windows floor.
+// It has no targets; it shows what a step costs under Wine's console.
+bool MeasureUnderWine(const vigilor::testing::BbsFixture& bbs, const std::string& status) {
+  const WindowsBuild build;
+  if (!build.Built()) {
+    std::printf(
+        "\nNo Windows build in %s (cmake --preset windows && cmake --build --preset "
+        "windows): nothing measured under Wine\n",
+        WINDOWS_BUILD_DIR);
+    return true;
+  }
+  std::printf(
+      "\nUnder Wine, the same runs side by side, each under a pseudo-terminal of 80 x 25 that "
+      "Wine's console draws on:\n"
+      "  vigilor.exe    %s\n"
+      "  Windows floor  %s: two ReadFile, a key look, one WriteConsoleOutputW of the counter's "
+      "3 cells,\n                 a waitable-timer sleep to the next 16-tick boundary\n"
+      "  (CPU and memory include the console's process; not the prefix's wineserver, which all "
+      "the runs share)\n",
+      build.program.c_str(), build.floor.c_str());
+  std::fflush(stdout);
+  if (!StartWine(build, status)) {
+    std::printf("  the Windows floor did not run under Wine: no measurement\n");
+    return false;
+  }
+  std::vector<Contender> contenders = MakeWindowsContenders(bbs, status, build);
+  RunSideBySide(contenders);
+  if (!AllRan(contenders)) return false;
+  PrintMeasurements(contenders);
+  return true;
 }
 
 bool MeetsTargets(const Contender& vigilor, const Contender& display) {
@@ -483,21 +649,13 @@ int RunBench() {
       LongSteps, ShortSteps, StepTicks, SteadySteps, VIGILOR_BINARY, LongWait, ShortWait,
       DISPLAY_FLOOR_BINARY, POLL_FLOOR_BINARY, pause);
   std::fflush(stdout);
-  RunSideBySide(contenders, contenders[3]);
-
-  bool ran = true;
-  for (const auto& contender : contenders) {
-    for (const auto& run : contender.runs) {
-      if (run.exitStatus != contender.expectedExit) {
-        std::printf("  %s %s ended with exit code %d, not %d: no measurement\n", contender.name,
-                    run.args.back().c_str(), run.exitStatus, contender.expectedExit);
-        ran = false;
-      }
-    }
-  }
-  if (!ran) return 2;
+  RunSideBySide(contenders);
+  if (!AllRan(contenders)) return 2;
   PrintMeasurements(contenders);
-  return MeetsTargets(contenders[0], contenders[1]) ? 0 : 1;
+  const bool met = MeetsTargets(contenders[0], contenders[1]);
+  // Apart from the runs above, so that Wine's start-ups do not weigh on their times.
+  if (!MeasureUnderWine(bbs, status)) return 2;
+  return met ? 0 : 1;
 }
 
 }  // namespace

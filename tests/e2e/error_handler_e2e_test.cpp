@@ -4,6 +4,7 @@
 // current drive until the node record is read, and in the node's directory after.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include "support/error_log_lines.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
+#include "support/private_mounts.h"
 #include "support/refused_read.h"
 
 namespace vigilor::testing {
@@ -198,9 +200,12 @@ class Dosemu2MarksTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {}
 
 TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  const PrivateTmp privateTmp;
+  if (!privateTmp.Entered())
+    GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
   DosBbs bbs;
   const BbsFiles files(bbs);
-  MarkPlace place(GetParam());
+  MarkPlace place(GetParam(), privateTmp);
   MarkHolder bbsConfig(place, bbs.Package().Path("pcb/node1/pcboard.dat"),
                        MarkParts::ReadDenyWrite);
   MarkHolder nodeConfig(place, bbs.Package().Path("Tolvane.cfg"), MarkParts::ReadWriteDenyRead);
@@ -233,19 +238,51 @@ TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
 // program's open) leaves the wait reading on to its limit.
 TEST(Dosemu2MarksEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  const PrivateTmp privateTmp;
+  if (!privateTmp.Entered())
+    GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
   DosBbs bbs;
   const std::string dir = bbs.Package().Dir();
   const std::string exitFile = bbs.Package().Path("exit-code");
   TmuxPane pane("cd " + dir + " && env 'TOLVANE=C:\\' TOLVANE_DRIVES=C=" + dir + " " +
                 VIGILOR_BINARY + " /WaitUp:1:16; echo $? > " + exitFile + "; sleep 60");
   ASSERT_TRUE(pane.WaitForText("Waiting For Node 1", 10));
-  MarkPlace place(MarkPlace::Kind::PerUser);
+  MarkPlace place(MarkPlace::Kind::PerUser, privateTmp);
   MarkHolder node(place, bbs.Package().Path("pcb/usernet.xxx"), MarkParts::ReadWriteDenyRead);
   ASSERT_TRUE(pane.WaitForText("Max time limit reached.  Aborting wait.", 30));
   ASSERT_TRUE(WaitUntil([&] { return ReadIfThere(exitFile).ends_with("\n"); }, 5));
   EXPECT_EQ(ReadIfThere(exitFile), "10\n");
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
+}
+
+// tmpfs numbers its inodes per mount from 1, so a stale mark on /tmp and an unrelated shared
+// flock on another tmpfs can have the same inode number (and devices of major 0 both): no hold,
+// and the wait ends at its limit at once instead of retrying.
+TEST(Dosemu2MarksEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConflict) {
+  PrivateTmp privateTmp;
+  if (!privateTmp.Entered())
+    GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
+  DosBbs bbs;
+  MarkPlace place(MarkPlace::Kind::PerUser, privateTmp);
+  MarkHolder stale(place, bbs.Package().Path("Tolvane.cfg"), {".denyR"});
+  stale.Abandon();
+  const std::string other = bbs.Package().Path("other");
+  std::filesystem::create_directory(other);
+  if (!privateTmp.MountTmpfs(other)) GTEST_SKIP() << privateTmp.WhyNot();
+  struct stat mark {};
+  ASSERT_EQ(stat(stale.Marks().front().c_str(), &mark), 0);
+  const std::string colliding = MakeFileOfInode(other, mark.st_ino);
+  ASSERT_FALSE(colliding.empty()) << "no file of inode " << mark.st_ino << " on the other tmpfs";
+  const FlockHolder unrelated(colliding);
+
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult result = RunBinary(PlainRun(bbs, "/WaitUp:1:0"));
+  // Under a second on an idle machine; one retry alone would take five.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_EQ(result.exitCode, 10);
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksTmuxTest,

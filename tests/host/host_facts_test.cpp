@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/linux/mount_table.h"
 #include "support/lock_holder.h"
+#include "support/mark_holder.h"
 #include "support/temp_tree.h"
 
 namespace vigilor {
@@ -95,6 +97,27 @@ TEST(HostFactsTest, ShareByteHolderNamesTheLockAndWhoseItIs) {
     EXPECT_FALSE(answer.holder->processId);
   }
   EXPECT_FALSE(HostShareByteHolder(tree.Path("missing")).looked);
+}
+
+// In a marks root of the test's own: the census counts every held mark, whatever file it
+// names, and a file's own held marks are named by their suffixes; stale ones count nowhere.
+TEST(HostFactsTest, HeldMarksAreCountedAndNamedPerFile) {
+  testing::TempTree tree;
+  const std::string status = tree.Write("USERNET.XXX", "status");
+  const std::string other = tree.Write("OTHER.DAT", "other");
+  const testing::MarkPlace place(testing::MarkPlace::Kind::PerUser);
+  MarksSurvey survey = HostMarksSurvey();
+  EXPECT_TRUE(survey.kept);
+  EXPECT_EQ(survey.places, (std::vector<std::string>{place.Root() + "/dosemu2_sh", place.Dir()}));
+  EXPECT_TRUE(survey.held.empty());
+
+  testing::MarkHolder holder(place, status, {".denyR", ".W"});
+  testing::MarkHolder stale(place, other, {".denyW"});
+  stale.Abandon();
+  survey = HostMarksSurvey();
+  EXPECT_EQ(survey.held.size(), 2u);
+  EXPECT_EQ(HostHeldMarksOf(status), (std::vector<std::string>{".denyR", ".W"}));
+  EXPECT_TRUE(HostHeldMarksOf(other).empty());
 }
 
 }  // namespace

@@ -15,47 +15,56 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/holding_process.h"
+#include "support/marks_root.h"
+#include "support/private_mounts.h"
+#include "support/temp_tree.h"
 
 namespace vigilor::testing {
 
-// Where dosemu2 keeps its marks: a place of its own under /tmp/dosemu2_<name>/ (from mid-2024),
-// removed whole afterwards, or the shared /tmp/dosemu2_sh/ of the older releases, made if
-// missing and left in place: tests running at once share it.
+// Where dosemu2 keeps its marks, under a root that stands for /tmp: a place of its own,
+// <root>/dosemu2_<name>/dosemu2_sh/ (from mid-2024), or the older <root>/dosemu2_sh/. Made
+// in-process, the root is a tree of the test's own (or one it names), which the program's
+// opens look under while the place lives; an end-to-end test gives the /tmp of its private
+// mount namespace, where the built program looks. Nothing is made under the machine's /tmp.
 class MarkPlace {
  public:
   enum class Kind { PerUser, Older };
 
-  explicit MarkPlace(Kind kind) {
-    if (kind == Kind::PerUser) {
-      top_ =
-          "/tmp/dosemu2_vigilortest" + std::to_string(getpid()) + "_" + std::to_string(counter_++);
-      std::filesystem::create_directories(top_ + "/dosemu2_sh");
-      dir_ = top_ + "/dosemu2_sh";
-    } else {
-      dir_ = "/tmp/dosemu2_sh";
-      if (mkdir(dir_.c_str(), 01777) == 0) chmod(dir_.c_str(), 01777);
-      if (access(dir_.c_str(), W_OK) != 0) throw std::runtime_error(dir_ + " is not writable");
-    }
+  explicit MarkPlace(Kind kind) : MarkPlace(kind, std::string()) {}
+  MarkPlace(Kind kind, const PrivateTmp& privateTmp) : MarkPlace(kind, std::string("/tmp")) {
+    if (!privateTmp.Entered()) throw std::runtime_error("the machine's /tmp is not for tests");
   }
-  ~MarkPlace() {
-    std::error_code ignored;
-    if (!top_.empty()) std::filesystem::remove_all(top_, ignored);
+  // A place under root, a directory of the test's own (its own tree when root is empty).
+  MarkPlace(Kind kind, std::string root)
+      : ownRoot_(root.empty() ? std::make_unique<TempTree>() : nullptr),
+        root_(root.empty() ? ownRoot_->Root().string() : std::move(root)),
+        dir_(root_ + (kind == Kind::PerUser
+                          ? "/dosemu2_vigilortest" + std::to_string(counter_++) + "/dosemu2_sh"
+                          : "/dosemu2_sh")) {
+    std::filesystem::create_directories(dir_);
+    chmod(dir_.c_str(), 01777);
+    previousRoot_ = UseMarksRoot(root_);
   }
+  ~MarkPlace() { UseMarksRoot(previousRoot_); }
   MarkPlace(const MarkPlace&) = delete;
   MarkPlace& operator=(const MarkPlace&) = delete;
 
+  const std::string& Root() const { return root_; }
   const std::string& Dir() const { return dir_; }
 
  private:
   static inline int counter_ = 0;
-  std::string top_;  // the per-user place's own top directory, removed whole
+  std::unique_ptr<TempTree> ownRoot_;  // removed whole with the place
+  std::string root_;
   std::string dir_;
+  std::string previousRoot_;
 };
 
 // The mark of a file's open part: the path as the emulator spelled it, \ for /, and the suffix.
@@ -75,13 +84,15 @@ inline const std::vector<std::string> ReadDenyWrite{"", ".noncompat", ".denyW", 
 
 class MarkHolder {
  public:
+  // lock is LOCK_SH for a hold; LOCK_EX is how another dosemu2 tests a mark (for an instant).
   MarkHolder(const MarkPlace& place, const std::string& spelledPath,
-             const std::vector<std::string>& suffixes)
-      : MarkHolder(place, std::vector<std::string>{spelledPath}, suffixes) {}
+             const std::vector<std::string>& suffixes, int lock = LOCK_SH)
+      : MarkHolder(place, std::vector<std::string>{spelledPath}, suffixes, lock) {}
   // The opens of many files at once, each with the same parts.
   MarkHolder(const MarkPlace& place, const std::vector<std::string>& spelledPaths,
-             const std::vector<std::string>& suffixes)
+             const std::vector<std::string>& suffixes, int lock = LOCK_SH)
       : marks_(MarkPaths(place, spelledPaths, suffixes)),
+        lock_(lock),
         process_([&] { return HoldAll(place.Dir()); }, [this] { TakeAway(); },
                  "the marks of " + spelledPaths.front()) {}
   // Stale marks go with the test too.
@@ -120,7 +131,7 @@ class MarkHolder {
       if (lock < 0 || flock(lock, LOCK_EX) != 0) return false;
       if (rename(made.c_str(), mark.c_str()) != 0) return false;
       const int directory = open(mark.c_str(), O_RDONLY | O_DIRECTORY);
-      if (directory < 0 || flock(directory, LOCK_SH) != 0) return false;
+      if (directory < 0 || flock(directory, lock_) != 0) return false;
     }
     return true;
   }
@@ -130,6 +141,35 @@ class MarkHolder {
   }
 
   std::vector<std::string> marks_;
+  int lock_;
+  HoldingProcess process_;
+};
+
+// A new file in directory with the given inode number, on a file system that numbers its
+// inodes anew for each mount (tmpfs): files are made until one has it. Empty when none does.
+inline std::string MakeFileOfInode(const std::string& directory, ino_t inode) {
+  for (int i = 0; i < 10000; ++i) {
+    const std::string path = directory + "/f" + std::to_string(i);
+    const int made = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (made >= 0) close(made);
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && info.st_ino == inode) return path;
+  }
+  return "";
+}
+
+// A second process that holds a shared flock on a file that has nothing to do with dosemu2.
+class FlockHolder {
+ public:
+  explicit FlockHolder(const std::string& path)
+      : process_(
+            [&] {
+              const int descriptor = open(path.c_str(), O_RDONLY);
+              return descriptor >= 0 && flock(descriptor, LOCK_SH) == 0;
+            },
+            [] {}, "a flock on " + path) {}
+
+ private:
   HoldingProcess process_;
 };
 

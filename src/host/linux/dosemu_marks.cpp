@@ -2,18 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <memory>
-#include <optional>
-#include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "host/posix/system_calls.h"
 
@@ -21,27 +25,46 @@ namespace vigilor::posix {
 
 namespace {
 
-// Fixed by dosemu2, whatever TMPDIR says.
-constexpr std::string_view MarkRoot = "/tmp";
-constexpr std::string_view UserPlacePrefix = "dosemu2_";  // /tmp/dosemu2_<uid>/dosemu2_sh/
-constexpr std::string_view MarkPlace = "dosemu2_sh";      // and, before mid-2024, /tmp/dosemu2_sh/
+constexpr std::string_view UserPlacePrefix = "dosemu2_";  // <root>/dosemu2_<uid>/dosemu2_sh/
+constexpr std::string_view MarkPlace = "dosemu2_sh";  // and, before mid-2024, <root>/dosemu2_sh/
 
 struct Suffix {
   std::string_view text;
   MarkKind kind;
 };
-constexpr std::array<Suffix, 6> Suffixes{{
+constexpr auto Suffixes = std::to_array<Suffix>({
     {".compat", MarkKind::Compat},
     {".noncompat", MarkKind::NonCompat},
     {".denyR", MarkKind::DenyRead},
     {".denyW", MarkKind::DenyWrite},
     {".R", MarkKind::Read},
     {".W", MarkKind::Write},
-}};
+});
+static_assert(Suffixes.size() == MarkKindCount);
 
 bool Has(HeldMarks held, MarkKind kind) {
   return held.test(static_cast<std::size_t>(kind));
 }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  explicit operator bool() const { return descriptor_ >= 0; }
+  int Get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
 
 template <typename Number>
 std::optional<Number> ParseNumber(std::string_view text, int base) {
@@ -51,50 +74,155 @@ std::optional<Number> ParseNumber(std::string_view text, int base) {
   return value;
 }
 
-// "fe:00:247066": major and minor in hex, the inode in decimal.
-std::optional<LockedObject> ParseObject(std::string_view field) {
-  const std::size_t first = field.find(':');
-  const std::size_t second = field.find(':', first == std::string_view::npos ? first : first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
-  const auto major = ParseNumber<unsigned>(field.substr(0, first), 16);
-  const auto minor = ParseNumber<unsigned>(field.substr(first + 1, second - first - 1), 16);
-  const auto inode = ParseNumber<std::uint64_t>(field.substr(second + 1), 10);
-  if (!major || !minor || !inode) return std::nullopt;
-  return LockedObject{*major, *minor, *inode};
+// "fe:00" in /proc/locks (hex), "254:0" in mountinfo (decimal).
+std::optional<DeviceNumber> ParseDevice(std::string_view field, int base) {
+  const std::size_t colon = field.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto major = ParseNumber<unsigned>(field.substr(0, colon), base);
+  const auto minor = ParseNumber<unsigned>(field.substr(colon + 1), base);
+  if (!major || !minor) return std::nullopt;
+  return DeviceNumber{*major, *minor};
 }
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
+// "fe:00:247066": the device, then the inode in decimal.
+std::optional<LockedObject> ParseObject(std::string_view field) {
+  const std::size_t last = field.rfind(':');
+  if (last == std::string_view::npos) return std::nullopt;
+  const auto device = ParseDevice(field.substr(0, last), 16);
+  const auto inode = ParseNumber<std::uint64_t>(field.substr(last + 1), 10);
+  if (!device || !inode) return std::nullopt;
+  return LockedObject{*device, *inode};
+}
+
+// The first count words of a line, separated by blanks.
+template <std::size_t Count>
+std::array<std::string_view, Count> FirstWords(std::string_view line) {
+  std::array<std::string_view, Count> words{};
   std::size_t at = 0;
-  while (at < line.size()) {
+  for (std::string_view& word : words) {
     const std::size_t start = line.find_first_not_of(" \t", at);
     if (start == std::string_view::npos) break;
     const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
-    words.push_back(line.substr(start, end - start));
+    word = line.substr(start, end - start);
     at = end;
   }
   return words;
 }
 
-// The whole of a file that stat calls empty (a /proc file); none when it cannot be read.
-std::optional<std::string> ReadWhole(const char* path) {
-  const int descriptor = RetryAfterSignal([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
-  if (descriptor == -1) return std::nullopt;
-  // Large reads: the kernel walks the lock list from its start again for every read.
+LockedObject ObjectOf(const struct stat& info) {
+  return {{::major(info.st_dev), ::minor(info.st_dev)}, static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// Feeds each line of a /proc file to look until it answers false (it has seen enough). The
+// kernel hands out a page or so per read and walks its list from the start at each one, so
+// the reads are as large as it allows and stop as soon as nothing more is needed. False when
+// the file cannot be read.
+template <typename Look>
+bool ReadLines(const char* path, Look look) {
+  const Descriptor file(RetryAfterSignal([&] { return ::open(path, O_RDONLY | O_CLOEXEC); }));
+  if (!file) return false;
   constexpr std::size_t Chunk = std::size_t{256} * 1024;
-  std::string text;
+  const std::unique_ptr<char[]> chunk(new char[Chunk]);
+  std::string pending;
   for (;;) {
-    const std::size_t had = text.size();
-    text.resize(had + Chunk);
-    const ssize_t count =
-        RetryAfterSignal([&] { return ::read(descriptor, text.data() + had, Chunk); });
-    text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
-    if (count <= 0) {
-      ::close(descriptor);
-      if (count == -1) return std::nullopt;
-      return text;
+    const ssize_t count = RetryAfterSignal([&] { return ::read(file.Get(), chunk.get(), Chunk); });
+    if (count < 0) return false;
+    if (count == 0) {
+      if (!pending.empty()) look(std::string_view(pending));
+      return true;
     }
+    pending.append(chunk.get(), static_cast<std::size_t>(count));
+    std::size_t at = 0;
+    for (std::size_t end = 0; (end = pending.find('\n', at)) != std::string::npos; at = end + 1) {
+      if (!look(std::string_view(pending).substr(at, end - at))) return true;
+    }
+    pending.erase(0, at);
   }
+}
+
+// The answer of openat2 for a marked path: its file, none, or that the kernel has no openat2.
+struct Openat2Answer {
+  bool missing = false;
+  std::optional<LockedObject> file;
+};
+
+Openat2Answer OpenWithoutMagicLinks(const std::string& path) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_MAGICLINKS;
+  const Descriptor file(static_cast<int>(RetryAfterSignal(
+      [&] { return ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how); })));
+  // A sandbox that filters system calls it does not know may answer EPERM instead.
+  if (!file) return {errno == ENOSYS || errno == EPERM, std::nullopt};
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) return {};
+  return {false, ObjectOf(info)};
+}
+
+bool OnProc(int descriptor) {
+  struct statfs info {};
+  return ::fstatfs(descriptor, &info) != 0 || info.f_type == PROC_SUPER_MAGIC;
+}
+
+void PushComponents(std::vector<std::string>& pending, std::string_view path) {
+  std::vector<std::string> components;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) components.emplace_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  pending.insert(pending.end(), components.rbegin(), components.rend());
+}
+
+std::optional<std::string> LinkTarget(int link) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlinkat(link, "", target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+// A marked path followed one name at a time, its symbolic links by hand, refusing any step on
+// /proc: without openat2 there is no other way to keep out its magic links.
+std::optional<LockedObject> OpenAvoidingProc(const std::string& path) {
+  constexpr int MaxLinks = 40;
+  const auto openRoot = [] { return Descriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); };
+  if (!path.starts_with('/')) return std::nullopt;
+  std::vector<std::string> pending;
+  PushComponents(pending, path);
+  Descriptor at = openRoot();
+  int links = 0;
+  while (at && !pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (name == ".") continue;
+    Descriptor next(::openat(at.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!next || ::fstat(next.Get(), &info) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode)) {
+      const std::optional<std::string> target = LinkTarget(next.Get());
+      if (++links > MaxLinks || !target) return std::nullopt;
+      if (target->starts_with('/')) at = openRoot();
+      PushComponents(pending, *target);
+      continue;
+    }
+    if (OnProc(next.Get())) return std::nullopt;
+    at = std::move(next);
+  }
+  struct stat info {};
+  if (!at || ::fstat(at.Get(), &info) != 0) return std::nullopt;
+  return ObjectOf(info);
+}
+
+// The file a marked path names, with openat2 while the kernel has it.
+std::optional<LockedObject> ResolveMarkedPath(const std::string& path) {
+  static std::atomic<bool> noOpenat2{false};
+  if (!noOpenat2.load(std::memory_order_relaxed)) {
+    const Openat2Answer answer = OpenWithoutMagicLinks(path);
+    if (!answer.missing) return answer.file;
+    noOpenat2.store(true, std::memory_order_relaxed);
+  }
+  return OpenAvoidingProc(path);
 }
 
 struct DirectoryCloser {
@@ -102,106 +230,155 @@ struct DirectoryCloser {
 };
 using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 
-// The names in a directory, "." and ".." left out; none when it cannot be listed.
-std::vector<std::string> ListNames(const std::string& path) {
-  std::vector<std::string> names;
-  const Directory directory(::opendir(path.c_str()));
-  if (!directory) return names;
+std::vector<std::string> MarkPlaces(const std::string& root) {
+  std::vector<std::string> places{root + "/" + std::string(MarkPlace)};
+  const Directory directory(::opendir(root.c_str()));
+  if (!directory) return places;
   while (const dirent* entry = ::readdir(directory.get())) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  return names;
-}
-
-std::vector<std::string> MarkDirectories() {
-  const std::string root(MarkRoot);
-  std::vector<std::string> places{root + "/" + std::string(MarkPlace)};
-  for (const std::string& name : ListNames(root)) {
     if (name.starts_with(UserPlacePrefix) && name != MarkPlace) {
-      places.push_back(root + "/" + name + "/" + std::string(MarkPlace));
+      places.push_back(root + "/" + std::string(name) + "/" + std::string(MarkPlace));
     }
   }
   return places;
 }
 
-// The directories some process holds a flock on, for quick lookups. /proc/locks names a file
-// system by its superblock's device, which stat also gives, except where a file system hands
-// out anonymous devices of its own (btrfs gives each subvolume one): there, on a device of
-// major 0, the inode alone is compared.
-class HeldDirectories {
- public:
-  explicit HeldDirectories(std::vector<LockedObject> held) : objects_(std::move(held)) {
-    std::sort(objects_.begin(), objects_.end());
-    for (const LockedObject& object : objects_) {
-      if (object.major == 0) anonymousInodes_.push_back(object.inode);
-    }
-    std::sort(anonymousInodes_.begin(), anonymousInodes_.end());
-  }
-
-  bool Empty() const { return objects_.empty(); }
-
-  bool Holds(const struct stat& info) const {
-    const LockedObject object{::major(info.st_dev), ::minor(info.st_dev),
-                              static_cast<std::uint64_t>(info.st_ino)};
-    if (std::binary_search(objects_.begin(), objects_.end(), object)) return true;
-    return object.major == 0 &&
-           std::binary_search(anonymousInodes_.begin(), anonymousInodes_.end(), object.inode);
-  }
-
- private:
-  std::vector<LockedObject> objects_;
-  std::vector<std::uint64_t> anonymousInodes_;
+// A mark's name read: its kind and the host path it names ("\" made "/" again).
+struct MarkName {
+  MarkKind kind;
+  std::string path;
 };
 
-// Whether the paths in marks' names name the file; each path is looked up once per open, since
-// the several marks of one open share it.
-class MarkedPaths {
- public:
-  MarkedPaths(dev_t device, ino_t inode) : device_(device), inode_(inode) {}
-
-  bool NamesFile(std::string_view markedPath) {
-    std::string path(markedPath);
+std::optional<MarkName> ReadMarkName(std::string_view name) {
+  if (!name.starts_with('\\')) return std::nullopt;
+  for (const Suffix& suffix : Suffixes) {
+    if (!name.ends_with(suffix.text)) continue;
+    std::string path(name.substr(0, name.size() - suffix.text.size()));
     std::replace(path.begin(), path.end(), '\\', '/');
-    const auto known = answers_.find(path);
-    if (known != answers_.end()) return known->second;
-    struct stat info {};
-    const bool names = RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == 0 &&
-                       info.st_dev == device_ && info.st_ino == inode_;
-    answers_.emplace(std::move(path), names);
-    return names;
+    return MarkName{suffix.kind, std::move(path)};
   }
+  return std::nullopt;
+}
 
-  // What a held mark's name says about the file: its kind when it names that file.
-  std::optional<MarkKind> KindFor(std::string_view name) {
-    for (const Suffix& suffix : Suffixes) {
-      if (name.ends_with(suffix.text) &&
-          NamesFile(name.substr(0, name.size() - suffix.text.size()))) {
-        return suffix.kind;
+// A mark directory that names the opened file, held or stale.
+struct MarkOfFile {
+  MarkKind kind;
+  LockedObject directory;  // as stat gives it
+  std::string path;
+};
+
+// The marks of the file in the places, from their listings; each marked path is followed once,
+// since the several marks of one open share it.
+std::vector<MarkOfFile> MarksOfFile(const std::vector<std::string>& places,
+                                    const LockedObject& file) {
+  std::vector<MarkOfFile> marks;
+  std::unordered_map<std::string, bool> namesFile;
+  for (const std::string& place : places) {
+    const Directory directory(::opendir(place.c_str()));
+    if (!directory) continue;
+    while (const dirent* entry = ::readdir(directory.get())) {
+      if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+      std::optional<MarkName> mark = ReadMarkName(entry->d_name);
+      if (!mark) continue;
+      auto known = namesFile.find(mark->path);
+      if (known == namesFile.end()) {
+        const bool names = ResolveMarkedPath(mark->path) == file;
+        known = namesFile.emplace(std::move(mark->path), names).first;
       }
+      struct stat info {};
+      if (!known->second ||
+          ::fstatat(::dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(info.st_mode)) {
+        continue;
+      }
+      marks.push_back({mark->kind, ObjectOf(info), place + "/" + entry->d_name});
     }
+  }
+  return marks;
+}
+
+// The device of the superblock that a path is on, from its mount's entry in mountinfo.
+std::optional<DeviceNumber> SuperblockDevice(const std::string& path) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0 ||
+      (info.stx_mask & STATX_MNT_ID) == 0) {
     return std::nullopt;
   }
+  std::optional<DeviceNumber> device;
+  ReadLines("/proc/self/mountinfo", [&](std::string_view line) {
+    device = MountDevice(line, info.stx_mnt_id);
+    return !device;
+  });
+  return device;
+}
 
- private:
-  dev_t device_;
-  ino_t inode_;
-  std::unordered_map<std::string, bool> answers_;
-};
+// Whether a mark that /proc/locks does not show held under stat's device is held under its
+// superblock's: a file system that gives each subvolume a device of its own (btrfs) shows the
+// superblock's there. Only ever with the mark's own inode, and only for anonymous devices.
+bool HeldUnderSuperblock(const MarkOfFile& mark, const std::vector<LockedObject>& sameInode) {
+  if (sameInode.empty()) return false;
+  const std::optional<DeviceNumber> superblock = SuperblockDevice(mark.path);
+  if (!superblock || *superblock == mark.directory.device) return false;
+  return std::any_of(sameInode.begin(), sameInode.end(),
+                     [&](const LockedObject& lock) { return lock.device == *superblock; });
+}
+
+// Which of the marks some process holds, from one pass over /proc/locks that ends once every
+// mark is known held. None when /proc/locks cannot be read.
+std::optional<std::vector<bool>> HeldOnes(const std::vector<MarkOfFile>& marks) {
+  std::vector<bool> held(marks.size(), false);
+  std::vector<std::vector<LockedObject>> sameInode(marks.size());
+  std::size_t left = marks.size();
+  const bool read = ReadLines("/proc/locks", [&](std::string_view line) {
+    const std::optional<LockedObject> lock = SharedFlockOf(line);
+    if (!lock) return true;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      const LockedObject& directory = marks[i].directory;
+      if (held[i] || lock->inode != directory.inode) continue;
+      if (lock->device == directory.device) {
+        held[i] = true;
+        --left;
+      } else if (lock->device.major == 0 && directory.device.major == 0) {
+        sameInode[i].push_back(*lock);
+      }
+    }
+    return left > 0;
+  });
+  if (!read) return std::nullopt;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (!held[i]) held[i] = HeldUnderSuperblock(marks[i], sameInode[i]);
+  }
+  return held;
+}
+
+std::string& RootInUse() {
+  static std::string root(DosemuMarksRoot);
+  return root;
+}
 
 }  // namespace
 
-std::vector<LockedObject> HeldFlocks(std::string_view procLocks) {
-  std::vector<LockedObject> held;
-  while (!procLocks.empty()) {
-    const std::size_t end = std::min(procLocks.find('\n'), procLocks.size());
-    const std::vector<std::string_view> words = Words(procLocks.substr(0, end));
-    procLocks.remove_prefix(std::min(end + 1, procLocks.size()));
-    // "1: FLOCK  ADVISORY  READ 19279 fe:00:247066 0 EOF"
-    if (words.size() < 6 || words[1] != "FLOCK") continue;
-    if (const auto object = ParseObject(words[5])) held.push_back(*object);
+std::optional<LockedObject> SharedFlockOf(std::string_view line) {
+  // "1: FLOCK  ADVISORY  READ 19279 fe:00:247066 0 EOF"; a waiter has "->" after the number.
+  const auto words = FirstWords<6>(line);
+  if (words[1] != "FLOCK" || words[3] != "READ") return std::nullopt;
+  return ParseObject(words[5]);
+}
+
+std::optional<DeviceNumber> MountDevice(std::string_view mountInfo, std::uint64_t mountId) {
+  // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw": id, parent, device.
+  while (!mountInfo.empty()) {
+    const std::size_t end = std::min(mountInfo.find('\n'), mountInfo.size());
+    const auto words = FirstWords<3>(mountInfo.substr(0, end));
+    mountInfo.remove_prefix(std::min(end + 1, mountInfo.size()));
+    if (ParseNumber<std::uint64_t>(words[0], 10) == mountId) return ParseDevice(words[2], 10);
   }
-  return held;
+  return std::nullopt;
+}
+
+std::optional<LockedObject> FileOfMarkedPath(const std::string& path, MarkResolution resolution) {
+  if (resolution == MarkResolution::AvoidingProc) return OpenAvoidingProc(path);
+  return OpenWithoutMagicLinks(path).file;
 }
 
 bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access) {
@@ -215,38 +392,35 @@ bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access) {
       share == ShareRequest::DenyRead || share == ShareRequest::DenyReadWrite;
   const bool deniesWriting =
       share == ShareRequest::DenyWrite || share == ShareRequest::DenyReadWrite;
-  return Has(held, MarkKind::Compat) || (reads && Has(held, MarkKind::DenyRead)) ||
+  // DOS 7's rule, which dosemu2 keeps: a compatibility-mode holder lets in an open that only
+  // reads and denies no reading, as long as the holder does not write.
+  const bool compatRefuses =
+      Has(held, MarkKind::Compat) && (writes || deniesReading || Has(held, MarkKind::Write));
+  return compatRefuses || (reads && Has(held, MarkKind::DenyRead)) ||
          (writes && Has(held, MarkKind::DenyWrite)) ||
          (deniesReading && Has(held, MarkKind::Read)) ||
          (deniesWriting && Has(held, MarkKind::Write));
 }
 
-HeldMarks HeldMarksOf(dev_t device, ino_t inode) {
-  HeldMarks marks;
-  const std::optional<std::string> locks = ReadWhole("/proc/locks");
-  if (!locks) return marks;
-  const HeldDirectories held(HeldFlocks(*locks));
-  if (held.Empty()) return marks;
-  MarkedPaths paths(device, inode);
-  for (const std::string& place : MarkDirectories()) {
-    const Directory directory(::opendir(place.c_str()));
-    if (!directory) continue;
-    const int placeDescriptor = ::dirfd(directory.get());
-    while (const dirent* entry = ::readdir(directory.get())) {
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == ".." || !name.starts_with('\\')) continue;
-      if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-      struct stat info {};
-      if (::fstatat(placeDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISDIR(info.st_mode) || !held.Holds(info)) {
-        continue;
-      }
-      if (const auto kind = paths.KindFor(name)) {
-        marks.set(static_cast<std::size_t>(*kind));
-      }
-    }
+HeldMarks HeldMarksOf(const std::string& root, dev_t device, ino_t inode) {
+  const LockedObject file{{::major(device), ::minor(device)}, static_cast<std::uint64_t>(inode)};
+  const std::vector<MarkOfFile> marks = MarksOfFile(MarkPlaces(root), file);
+  HeldMarks held;
+  if (marks.empty()) return held;
+  const std::optional<std::vector<bool>> holds = HeldOnes(marks);
+  if (!holds) return held;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if ((*holds)[i]) held.set(static_cast<std::size_t>(marks[i].kind));
   }
-  return marks;
+  return held;
+}
+
+std::string UseMarksRoot(std::string root) {
+  return std::exchange(RootInUse(), std::move(root));
+}
+
+const std::string& MarksRootInUse() {
+  return RootInUse();
 }
 
 std::string_view MarkSuffix(MarkKind kind) {
@@ -256,20 +430,27 @@ std::string_view MarkSuffix(MarkKind kind) {
   return {};
 }
 
-MarkCensus CensusOfMarks() {
+MarkCensus CensusOfMarks(const std::string& root) {
   MarkCensus census;
-  census.places = MarkDirectories();
-  const std::optional<std::string> locks = ReadWhole("/proc/locks");
-  if (!locks) return census;
-  const HeldDirectories held(HeldFlocks(*locks));
+  census.places = MarkPlaces(root);
+  std::vector<MarkOfFile> marks;
   for (const std::string& place : census.places) {
-    for (const std::string& name : ListNames(place)) {
-      const std::string mark = place + "/" + name;
+    const Directory directory(::opendir(place.c_str()));
+    if (!directory) continue;
+    while (const dirent* entry = ::readdir(directory.get())) {
+      const std::optional<MarkName> mark = ReadMarkName(entry->d_name);
       struct stat info {};
-      if (::lstat(mark.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && held.Holds(info)) {
-        census.held.push_back(mark);
+      if (!mark ||
+          ::fstatat(::dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(info.st_mode)) {
+        continue;
       }
+      marks.push_back({mark->kind, ObjectOf(info), place + "/" + entry->d_name});
     }
+  }
+  const std::optional<std::vector<bool>> holds = marks.empty() ? std::nullopt : HeldOnes(marks);
+  for (std::size_t i = 0; holds && i < marks.size(); ++i) {
+    if ((*holds)[i]) census.held.push_back(marks[i].path);
   }
   return census;
 }

@@ -10,6 +10,7 @@
 #include <bitset>
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,36 +32,63 @@ enum class MarkKind : unsigned {
 inline constexpr std::size_t MarkKindCount = 6;
 using HeldMarks = std::bitset<MarkKindCount>;
 
-// A file system object as /proc/locks names it: the device's major and minor numbers, the inode.
-struct LockedObject {
+struct DeviceNumber {
   unsigned major = 0;
   unsigned minor = 0;
+  auto operator<=>(const DeviceNumber&) const = default;
+};
+
+// A file system object as /proc/locks names it: its superblock's device and the inode.
+struct LockedObject {
+  DeviceNumber device;
   std::uint64_t inode = 0;
   auto operator<=>(const LockedObject&) const = default;
 };
 
-// The objects that some process holds a flock on, from the text of /proc/locks; waiters
-// (lines with "->") hold nothing.
-std::vector<LockedObject> HeldFlocks(std::string_view procLocks);
+// The object of a line of /proc/locks when the line is a held shared flock ("FLOCK ... READ"),
+// the only kind of lock that holds a mark: an exclusive one is another dosemu2 testing the
+// mark, and a waiter ("->") holds nothing.
+std::optional<LockedObject> SharedFlockOf(std::string_view line);
+
+// The device ("major:minor", the superblock's) of the mount with this id, from the text of
+// /proc/self/mountinfo.
+std::optional<DeviceNumber> MountDevice(std::string_view mountInfo, std::uint64_t mountId);
+
+// How the path in a mark's name is followed to its file. A mark names a host file of a DOS
+// drive, never a process's view of itself, so the magic links of /proc are not followed.
+enum class MarkResolution {
+  NoMagicLinks,  // openat2 with RESOLVE_NO_MAGICLINKS
+  AvoidingProc,  // for a kernel without openat2: link by link, nothing on /proc
+};
+// The device and inode of the file a marked path names; none when it names none that way.
+std::optional<LockedObject> FileOfMarkedPath(const std::string& path, MarkResolution resolution);
 
 // True when the held marks of a file refuse a DOS open with this sharing mode and access, as
 // dosemu2 decides for its own opens.
 bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access);
 
-// The held marks that name the file of this device and inode, in /tmp/dosemu2_sh/ and
-// /tmp/dosemu2_*/dosemu2_sh/. Any failure to look (no /proc, a directory that cannot be
-// listed) means no marks.
-HeldMarks HeldMarksOf(dev_t device, ino_t inode);
+// Where dosemu2 keeps its places, whatever TMPDIR says.
+inline constexpr std::string_view DosemuMarksRoot = "/tmp";
+
+// The held marks that name the file of this device and inode, in <root>/dosemu2_sh/ and
+// <root>/dosemu2_*/dosemu2_sh/. /proc/locks is read only when some mark there names the file.
+// Any failure to look (no /proc, a directory that cannot be listed) means no marks.
+HeldMarks HeldMarksOf(const std::string& root, dev_t device, ino_t inode);
+
+// The root that the host's opens look for marks under: DosemuMarksRoot, unless a test has
+// given a tree of its own. Returns the root it replaces.
+std::string UseMarksRoot(std::string root);
+const std::string& MarksRootInUse();
 
 // The suffix that names a mark of this kind (".denyR", ...).
 std::string_view MarkSuffix(MarkKind kind);
 
-// Where marks are looked for (the places found, /tmp/dosemu2_sh/ always among them) and the
-// paths of the marks some process holds now, whatever file they name.
+// Where marks are looked for under root (the places found, <root>/dosemu2_sh/ always among
+// them) and the paths of the marks some process holds now, whatever file they name.
 struct MarkCensus {
   std::vector<std::string> places;
   std::vector<std::string> held;
 };
-MarkCensus CensusOfMarks();
+MarkCensus CensusOfMarks(const std::string& root);
 
 }  // namespace vigilor::posix

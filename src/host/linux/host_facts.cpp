@@ -119,7 +119,7 @@ std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
 }
 
 MarksSurvey HostMarksSurvey() {
-  const posix::MarkCensus census = posix::CensusOfMarks();
+  const posix::MarkCensus census = posix::CensusOfMarks(posix::MarksRootInUse());
   return {true, census.places, census.held};
 }
 
@@ -127,7 +127,8 @@ std::vector<std::string> HostHeldMarksOf(const std::string& path) {
   struct stat info {};
   std::vector<std::string> names;
   if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return names;
-  const posix::HeldMarks held = posix::HeldMarksOf(info.st_dev, info.st_ino);
+  const posix::HeldMarks held =
+      posix::HeldMarksOf(posix::MarksRootInUse(), info.st_dev, info.st_ino);
   for (std::size_t kind = 0; kind < posix::MarkKindCount; ++kind) {
     if (held.test(kind)) names.emplace_back(posix::MarkSuffix(static_cast<posix::MarkKind>(kind)));
   }

@@ -61,8 +61,9 @@ Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess
   if (ProbeSharingByte(descriptor, writing) == Sharing::Conflict) return Sharing::Conflict;
   struct stat info {};
   if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return Sharing::Free;
-  return MarksRefuse(HeldMarksOf(info.st_dev, info.st_ino), share, access) ? Sharing::Conflict
-                                                                           : Sharing::Free;
+  return MarksRefuse(HeldMarksOf(MarksRootInUse(), info.st_dev, info.st_ino), share, access)
+             ? Sharing::Conflict
+             : Sharing::Free;
 }
 
 // A deny mode is announced with a lock on the sharing byte, released when the file closes: a

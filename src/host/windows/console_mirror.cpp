@@ -30,23 +30,11 @@ void ConsoleMirror::Show(const ScreenBuffer& screen) {
   const int rows = std::min(ScreenRows, window_.Bottom - window_.Top + 1);
   const int columns = std::min(ScreenColumns, window_.Right - window_.Left + 1);
   if (rows <= 0 || columns <= 0) return;
-  std::array<CHAR_INFO, ScreenColumns> line{};
   for (int row = 1; row <= rows; ++row) {
-    const auto first = shown_.begin() + ScreenBuffer::Index(row, 1);
-    const auto source = screen.cells.begin() + ScreenBuffer::Index(row, 1);
-    if (known_ && std::equal(source, source + columns, first)) continue;
-    for (int column = 0; column < columns; ++column) {
-      const Cell& cell = source[column];
-      line[column].Char.UnicodeChar = static_cast<WCHAR>(Cp437CodePoint(cell.character));
-      line[column].Attributes = ConsoleAttribute(cell.attribute);
-    }
-    SMALL_RECT target{window_.Left, static_cast<SHORT>(window_.Top + row - 1),
-                      static_cast<SHORT>(window_.Left + columns - 1),
-                      static_cast<SHORT>(window_.Top + row - 1)};
-    if (WriteConsoleOutputW(output_, line.data(), COORD{static_cast<SHORT>(columns), 1},
-                            COORD{0, 0}, &target)) {
-      std::copy(source, source + columns, first);
-    }
+    // A row not written since it was last shown is as the console shows it.
+    const auto rowIndex = static_cast<std::size_t>(row - 1);
+    if (known_ && shownWrites_[rowIndex] == screen.rowWrites[rowIndex]) continue;
+    if (ShowRow(screen, row, columns)) shownWrites_[rowIndex] = screen.rowWrites[rowIndex];
   }
   known_ = true;
   const COORD cursor{
@@ -55,6 +43,36 @@ void ConsoleMirror::Show(const ScreenBuffer& screen) {
   if (cursor.X != cursor_.X || cursor.Y != cursor_.Y) {
     if (SetConsoleCursorPosition(output_, cursor)) cursor_ = cursor;
   }
+}
+
+bool ConsoleMirror::ShowRow(const ScreenBuffer& screen, int row, int columns) {
+  const auto shown = shown_.begin() + ScreenBuffer::Index(row, 1);
+  const auto source = screen.cells.begin() + ScreenBuffer::Index(row, 1);
+  // Only the cells from the first that differs to the last, as one rectangle: a counter's
+  // change is a few cells, not a row.
+  int from = 0;
+  int to = columns;
+  if (known_) {
+    const auto [sourceAt, shownAt] = std::mismatch(source, source + columns, shown);
+    if (sourceAt == source + columns) return true;
+    from = static_cast<int>(sourceAt - source);
+    while (source[to - 1] == shown[to - 1]) --to;
+  }
+  std::array<CHAR_INFO, ScreenColumns> cells{};
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = source[column];
+    cells[column - from].Char.UnicodeChar = static_cast<WCHAR>(Cp437CodePoint(cell.character));
+    cells[column - from].Attributes = ConsoleAttribute(cell.attribute);
+  }
+  const auto top = static_cast<SHORT>(window_.Top + row - 1);
+  SMALL_RECT target{static_cast<SHORT>(window_.Left + from), top,
+                    static_cast<SHORT>(window_.Left + to - 1), top};
+  if (!WriteConsoleOutputW(output_, cells.data(), COORD{static_cast<SHORT>(to - from), 1},
+                           COORD{0, 0}, &target)) {
+    return false;
+  }
+  std::copy(source + from, source + to, shown + from);
+  return true;
 }
 
 }  // namespace vigilor::windows

@@ -1,11 +1,12 @@
 // The screen buffer mirrored into the console's cell grid: the top-left 80 x 25 cells of the
-// visible window, each changed row written as one rectangle, and the console cursor kept at
-// the program's cursor.
+// visible window, the changed cells of each row written as one rectangle, and the console
+// cursor kept at the program's cursor. Only the rows written since the last look are compared.
 #pragma once
 
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 
 #include "terminal/screen_buffer.h"
 
@@ -22,9 +23,13 @@ class ConsoleMirror {
   SHORT WindowLeft() const { return window_.Left; }
 
  private:
+  // Writes the cells of the row that the console does not show yet; false when it failed.
+  bool ShowRow(const ScreenBuffer& screen, int row, int columns);
+
   HANDLE output_;
   SMALL_RECT window_{};
   std::array<Cell, ScreenRows * ScreenColumns> shown_{};
+  std::array<std::uint64_t, ScreenRows> shownWrites_{};  // ScreenBuffer::rowWrites as shown
   bool known_ = false;
   COORD cursor_{-1, -1};
 };

@@ -195,9 +195,11 @@ LocalTime ConsoleHost::LocalNow() {
       now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
 }
 
+// Nothing draws while the program sleeps, so one draw before the sleep serves all of it; a
+// wake-up a little before the deadline only sleeps the rest.
 void ConsoleHost::SleepUntil(double untilSeconds) {
+  ShowScreen();
   for (;;) {
-    ShowScreen();
     const double remaining = untilSeconds - MonotonicSeconds();
     if (remaining <= 0) return;
     state_->Sleep(remaining, false);
@@ -205,8 +207,8 @@ void ConsoleHost::SleepUntil(double untilSeconds) {
 }
 
 bool ConsoleHost::WaitForInput(double untilSeconds) {
+  ShowScreen();
   for (;;) {
-    ShowScreen();
     if (state_->keyboard && state_->InputWaiting()) return true;
     const double remaining = untilSeconds - MonotonicSeconds();
     if (remaining <= 0) return false;

@@ -1,0 +1,13 @@
+#include "support/marks_root.h"
+
+#include <utility>
+
+#include "host/linux/dosemu_marks.h"
+
+namespace vigilor::testing {
+
+std::string UseMarksRoot(std::string root) {
+  return posix::UseMarksRoot(std::move(root));
+}
+
+}  // namespace vigilor::testing

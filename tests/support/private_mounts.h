@@ -1,0 +1,62 @@
+// A mount namespace of the test process's own, its mounts private: what the test mounts there
+// (a tmpfs on /tmp, file systems of its own) is seen only by the test and the processes it
+// starts, and never by the machine. Entering one needs root (CAP_SYS_ADMIN); WhyNot() says why
+// it failed, for the test's skip message. The process stays in the namespace afterwards; the
+// mounts made through this object are taken down again when it goes.
+#pragma once
+
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vigilor::testing {
+
+class PrivateMounts {
+ public:
+  PrivateMounts() {
+    if (::unshare(CLONE_NEWNS) != 0) {
+      whyNot_ = std::string("no mount namespace of its own (unshare: ") + std::strerror(errno) +
+                "; needs root)";
+    } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      whyNot_ = std::string("its mounts cannot be made private: ") + std::strerror(errno);
+    }
+  }
+  ~PrivateMounts() {
+    for (auto it = mounted_.rbegin(); it != mounted_.rend(); ++it)
+      ::umount2(it->c_str(), MNT_DETACH);
+  }
+  PrivateMounts(const PrivateMounts&) = delete;
+  PrivateMounts& operator=(const PrivateMounts&) = delete;
+
+  bool Entered() const { return whyNot_.empty(); }
+  const std::string& WhyNot() const { return whyNot_; }
+
+  // A fresh, empty tmpfs on the directory; false (and WhyNot() says so) when it cannot be.
+  bool MountTmpfs(const std::string& directory) {
+    if (!Entered()) return false;
+    if (::mount("tmpfs", directory.c_str(), "tmpfs", 0, "mode=1777") != 0) {
+      whyNot_ = "cannot mount a tmpfs on " + directory + ": " + std::strerror(errno);
+      return false;
+    }
+    mounted_.push_back(directory);
+    return true;
+  }
+
+ private:
+  std::string whyNot_;
+  std::vector<std::string> mounted_;
+};
+
+// The machine's /tmp replaced, for this test alone, by an empty tmpfs: for the end-to-end tests
+// that need the real /tmp (the built program looks for dosemu2's marks there and nowhere
+// else). Made before anything of the test is put under /tmp.
+class PrivateTmp : public PrivateMounts {
+ public:
+  PrivateTmp() { MountTmpfs("/tmp"); }
+};
+
+}  // namespace vigilor::testing
