@@ -224,7 +224,7 @@ void SetupCheck::MappedDrivesInForce() {
 }
 
 bool SetupCheck::Options() {
-  const OpenedFile& file = OpenedFiles::Options;
+  const OpenedFile& file = OpenedFileOf(OpenedFileId::Options);
   const std::string name = state_.PackageDir + std::string(file.name);
   if (!Look(file, "Tolvane.opt", name, ExitCodes::FileMissing,
             "Tolvane.opt not found: a wait shows \"  " + name + " not found!\"")) {
@@ -252,7 +252,7 @@ bool SetupCheck::Options() {
 }
 
 bool SetupCheck::PackageText() {
-  const OpenedFile& file = OpenedFiles::PackageText;
+  const OpenedFile& file = OpenedFileOf(OpenedFileId::PackageText);
   const std::string name = state_.PackageDir + std::string(file.name);
   if (!Look(file, "Tolvane.dat", name, ExitCodes::FileMissing,
             "Tolvane.dat not found: a wait shows \"Tolvane Text File Not Found!\"")) {
@@ -269,7 +269,8 @@ bool SetupCheck::PackageText() {
 }
 
 void SetupCheck::Sharing() {
-  const std::string name = state_.PackageDir + std::string(OpenedFiles::SharingTest.name);
+  const std::string name =
+      state_.PackageDir + std::string(OpenedFileOf(OpenedFileId::SharingTest).name);
   const std::string label = "file sharing: " + HostPathOf(name);
   bool installed = false;
   if (!Attempt(label, [&] { installed = ShareInstalled(name, environment()); })) return;
@@ -288,7 +289,7 @@ void SetupCheck::Sharing() {
 }
 
 bool SetupCheck::NodeConfig() {
-  const OpenedFile& file = OpenedFiles::NodeConfigCheck;
+  const OpenedFile& file = OpenedFileOf(OpenedFileId::NodeConfigCheck);
   const std::string name = state_.PackageDir + std::string(file.name);
   // The start-up check opens it without an exists test, creating it when it is missing.
   if (!Look(file, "Tolvane.cfg", name, ExitCodes::NotConfigured,
@@ -324,7 +325,7 @@ void SetupCheck::OptionsTag() {
 
 bool SetupCheck::NodeRecord() {
   const std::string node = "node " + std::to_string(node_);
-  const int channel = OpenedFiles::NodeConfigCheck.channel;
+  const int channel = OpenedFileOf(OpenedFileId::NodeConfigCheck).channel;
   if (node_ > configuredNodes_) {
     Say(node + ": not configured: Tolvane.cfg holds " + std::to_string(configuredNodes_) +
         " node records");
@@ -344,7 +345,7 @@ bool SetupCheck::NodeRecord() {
 }
 
 bool SetupCheck::BbsConfig() {
-  const OpenedFile& file = OpenedFiles::BbsConfig;
+  const OpenedFile& file = OpenedFileOf(OpenedFileId::BbsConfig);
   const std::string name = AppendToDirectory(nodeDir_, file.name);
   if (!Look(file, "PCBOARD.DAT", name, ExitCodes::FileMissing,
             "PCBOARD.DAT not found: a wait shows \"  " + ShownName(name) + " not found!\"")) {
@@ -368,7 +369,7 @@ bool SetupCheck::BbsConfig() {
 }
 
 void SetupCheck::NodeStatusFile() {
-  const OpenedFile& file = OpenedFiles::NodeStatus;
+  const OpenedFile& file = OpenedFileOf(OpenedFileId::NodeStatus);
   if (!Look(file, "node-status file", statusName_, ExitCodes::FileMissing,
             "the node-status file is not found: a wait shows \"  " + ShownName(statusName_) +
                 " not found!\"")) {
@@ -388,7 +389,7 @@ void SetupCheck::NodeStatusFile() {
 }
 
 void SetupCheck::NodeInStatusFile(std::int32_t length) {
-  const int channel = OpenedFiles::NodeStatus.channel;
+  const int channel = OpenedFileOf(OpenedFileId::NodeStatus).channel;
   const std::string label = "node-status file: " + looked_.back().hostPath;
   const std::string node = "node " + std::to_string(node_);
   if (length < NodeStatusHeaderLength) {

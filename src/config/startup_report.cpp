@@ -3,6 +3,7 @@
 #include "errors/error_handler.h"
 #include "state/exit_codes.h"
 #include "state/program_state.h"
+#include "util/text_helpers.h"
 
 namespace vigilor {
 
@@ -15,6 +16,18 @@ void EndWithFileReport(ProgramState& state, std::string_view secondLine) {
   ShowStartupReport(state.services.console, {"  *** Tolvane v1.0 ***", secondLine, "  Exiting..."});
   GuardedStep(state, [&] { state.services.sound.PlayTone(ReportToneFrequency, ReportToneTicks); });
   state.services.ExitProgram(ExitCodes::FileMissing);
+}
+
+void ReportMissingFile(ProgramState& state, std::string_view shownName) {
+  EndWithFileReport(state, "  " + std::string(shownName) + " not found!");
+}
+
+void ReportMissingPackageFile(ProgramState& state, const std::string& name) {
+  ReportMissingFile(state, name);
+}
+
+void ReportMissingBbsFile(ProgramState& state, const std::string& name) {
+  ReportMissingFile(state, ShownName(name));
 }
 
 }  // namespace vigilor

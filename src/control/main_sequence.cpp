@@ -64,7 +64,7 @@ void MainSequence(ProgramState& state) {
   console.WriteLine("Initalizing...");
 
   // A test that fails for another reason than missing lock support is a run-time error.
-  const bool shareInstalled = FileOpening(state, OpenedFiles::SharingTest).ShareInstalled();
+  const bool shareInstalled = ProbeFileSharing(state, OpenedFileId::SharingTest);
   CheckFileSharing(state, shareInstalled, NetWareShellPresent());
 
   state.mouse.ResetMouse();

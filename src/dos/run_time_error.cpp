@@ -6,7 +6,7 @@
 namespace vigilor {
 
 namespace {
-constexpr std::array<std::pair<int, std::string_view>, 19> kMeanings{{
+constexpr auto kMeanings = std::to_array<std::pair<int, std::string_view>>({
     {ErrorNumbers::IllegalFunctionCall, "illegal function call"},
     {ErrorNumbers::OutOfMemory, "out of memory"},
     {ErrorNumbers::BadFileNumber, "bad file name or number"},
@@ -26,7 +26,7 @@ constexpr std::array<std::pair<int, std::string_view>, 19> kMeanings{{
     {ErrorNumbers::AdvancedFeatureUnavailable, "advanced feature unavailable"},
     {ErrorNumbers::PathFileAccessError, "path/file access error"},
     {ErrorNumbers::PathNotFound, "path not found"},
-}};
+});
 }  // namespace
 
 std::string_view ErrorMeaning(int errorNumber) {

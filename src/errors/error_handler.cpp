@@ -53,10 +53,10 @@ class ErrorLog {
     } catch (const RunTimeError& error) {
       Failed(error.ErrorNumber());
     }
-    const std::uint16_t mode = unit == ErrorUnit::StartUp ? FileModes::AppendReadWriteShared
-                                                          : OpenedFiles::ErrorLog.modeWord;
+    const OpenedFile& log = OpenedFileOf(unit == ErrorUnit::StartUp ? OpenedFileId::StartUpErrorLog
+                                                                    : OpenedFileId::ErrorLog);
     try {
-      files.OpenFile(name_, ErrorLogChannel, 0, mode);
+      files.OpenFile(name_, ErrorLogChannel, 0, log.modeWord);
       open_ = true;
     } catch (const RunTimeError& error) {
       Failed(error.ErrorNumber());
@@ -306,8 +306,7 @@ void HandleUnguardedError(ProgramState& state, int errorNumber) {
 std::string ReportFileName(const ProgramState& state) {
   const OpenedFile* file = FileOfCode(state.errors.FileCode);
   if (file == nullptr) return "????????.???";
-  if (file->namedBy == NamedBy::PackageDir)
-    return TrimText(state.PackageDir) + std::string(file->name);
+  if (NamedByPackageDir(file->kind)) return TrimText(state.PackageDir) + std::string(file->name);
   return ShownName(state.errors.ReportedFile);
 }
 
@@ -316,7 +315,7 @@ std::string ErrorCodeText(const ProgramState& state) {
 }
 
 std::string ErrorLogName(const ProgramState& state) {
-  return AppendToDirectory(TrimmedNodeDir(state), OpenedFiles::ErrorLog.name);
+  return AppendToDirectory(TrimmedNodeDir(state), OpenedFileOf(OpenedFileId::ErrorLog).name);
 }
 
 ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace vigilor {
 
-enum class ErrorUnit { StartUp = 0, Configuration = 1, Wait = 2 };
+enum class ErrorUnit { StartUp = 0, Configuration = 1, Wait = 2 };  // Wait last
+inline constexpr std::size_t ErrorUnitCount = static_cast<std::size_t>(ErrorUnit::Wait) + 1;
 
 // The files that FileCode names in the handler's reports (errors/opened_files.h).
 namespace FileCodes {
@@ -47,8 +49,8 @@ struct ErrorState {
 
   // The unit whose instance takes an error raised now (see UnitOperation).
   ErrorUnit activeUnit = ErrorUnit::StartUp;
-  std::array<std::int16_t, 3> retryCount{};  // per unit, never reset
-  std::array<bool, 3> installed{};
+  std::array<std::int16_t, ErrorUnitCount> retryCount{};  // per unit, never reset
+  std::array<bool, ErrorUnitCount> installed{};
   ErrorUnit lastInstalled = ErrorUnit::StartUp;
   std::vector<ErrorUnit> operationUnits;  // the units of the operations running, outermost first
   // The active unit where an error that no guarded step took began to unwind.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "config/startup_report.h"
 #include "nodewait/wait_harness.h"
 #include "support/bbs_fixture.h"
 

@@ -21,7 +21,7 @@ using posix::RetryAfterSignal;
 
 namespace {
 
-constexpr std::array<HostErrorMapping, 20> ErrnoMappings{{
+constexpr auto ErrnoMappings = std::to_array<HostErrorMapping>({
     {ENOENT, ErrorNumbers::PathNotFound},
     {ENOTDIR, ErrorNumbers::PathNotFound},
     {ELOOP, ErrorNumbers::PathNotFound},
@@ -42,7 +42,7 @@ constexpr std::array<HostErrorMapping, 20> ErrnoMappings{{
     {ENAMETOOLONG, ErrorNumbers::BadFileName},
     {ENXIO, ErrorNumbers::DeviceUnavailable},
     {ENODEV, ErrorNumbers::DeviceUnavailable},
-}};
+});
 
 int OpenDescriptor(const std::string& path, int flags) {
   return RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });

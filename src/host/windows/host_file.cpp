@@ -16,7 +16,7 @@ namespace vigilor {
 namespace {
 
 // As DOS mapped its errors; a sharing or lock violation is the conflict the handler retries.
-constexpr std::array<HostErrorMapping, 20> SystemErrorMappings{{
+constexpr auto SystemErrorMappings = std::to_array<HostErrorMapping>({
     {ERROR_SHARING_VIOLATION, ErrorNumbers::PermissionDenied},
     {ERROR_LOCK_VIOLATION, ErrorNumbers::PermissionDenied},
     {ERROR_FILE_NOT_FOUND, ErrorNumbers::FileNotFound},
@@ -37,7 +37,7 @@ constexpr std::array<HostErrorMapping, 20> SystemErrorMappings{{
     {ERROR_OUTOFMEMORY, ErrorNumbers::OutOfMemory},
     {ERROR_GEN_FAILURE, ErrorNumbers::DeviceIoError},
     {ERROR_DIRECTORY, ErrorNumbers::PathNotFound},
-}};
+});
 
 [[noreturn]] void RaiseForSystemError(DWORD error, int otherwise) {
   throw RunTimeError(MapHostError(SystemErrorMappings, static_cast<long>(error), otherwise));
