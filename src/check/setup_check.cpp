@@ -15,7 +15,9 @@
 #include "dos/run_time_error.h"
 #include "dos/run_time_services.h"
 #include "errors/opened_files.h"
+#include "host/host_error.h"
 #include "host/host_facts.h"
+#include "host/host_paths.h"
 #include "layout/node_status_layout.h"
 #include "nodewait/node_status_file.h"
 #include "state/exit_codes.h"
@@ -105,10 +107,10 @@ class SetupCheck {
       step();
       return true;
     } catch (const RunTimeError& error) {
-      return Failed(what, error.ErrorNumber());
+      return Failed(what, error);
     }
   }
-  bool Failed(const std::string& what, int errorNumber);
+  bool Failed(const std::string& what, const RunTimeError& error);
   // The exists test of the wait where it makes one, then its open on the entry's channel,
   // never creating the file.
   enum class ExistsTest { First, None };
@@ -142,18 +144,22 @@ std::string SetupCheck::HostPathOf(const std::string& name) const {
     return working.empty() ? mapped.path
                            : working + std::string(1, HostPathSeparator(working)) + mapped.path;
   } catch (const RunTimeError& error) {
-    return "(no host path: " + ErrorText(error.ErrorNumber()) + ")";
+    return "(no host path: " + ErrorText(error.ErrorNumber()) +
+           (error.Cause() ? ": " + CauseText(*error.Cause()) : "") + ")";
   }
 }
 
-bool SetupCheck::Failed(const std::string& what, int errorNumber) {
+bool SetupCheck::Failed(const std::string& what, const RunTimeError& error) {
+  const int errorNumber = error.ErrorNumber();
+  // The host's own words for it, where the failure came from a host call.
+  const std::string cause = error.Cause() ? " (" + CauseText(*error.Cause()) + ")" : "";
   if (errorNumber == ErrorNumbers::PermissionDenied) {
-    Say(what + ": held by another program now (" + ErrorText(errorNumber) + ")");
+    Say(what + ": held by another program now (" + ErrorText(errorNumber) + ")" + cause);
     return Fault(errorNumber, what +
                                   " is held by another program now: a wait retries every 5 "
                                   "seconds and ends with 70 after 40 tries");
   }
-  Say(what + ": " + ErrorText(errorNumber));
+  Say(what + ": " + ErrorText(errorNumber) + cause);
   return Fault(errorNumber, what + ": " + ErrorText(errorNumber) + ", which a wait ends with");
 }
 

@@ -17,6 +17,7 @@ namespace vigilor {
 namespace {
 
 [[noreturn]] void ReportMissingText(ProgramState& state, const std::string& name) {
+  NoteMissingFile(state, name);
   ShowStartupReport(state.services.console,
                     {"Tolvane Text File Not Found!", "File name : " + name, "Exiting"});
   state.services.files.CloseAllFiles();

@@ -18,6 +18,10 @@ inline void ShowStartupReport(Console& console, std::initializer_list<std::strin
   for (const std::string_view line : lines) console.WriteLine(line);
 }
 
+// Names a file the run looked for and did not find on standard error at the end of the run,
+// with where it was looked for (dos/dos_path.h: LookupText).
+void NoteMissingFile(ProgramState& state, std::string_view name);
+
 // The framed report of a missing or damaged file ("  *** Tolvane v1.0 ***", the given line,
 // "  Exiting..."), a 10-tick tone, and exit code 5.
 [[noreturn]] void EndWithFileReport(ProgramState& state, std::string_view secondLine);

@@ -25,7 +25,7 @@ RunOutcome RunProgram(ProgramState& state) {
       state.errors.LocationCode = LocationCodes::StartUp;
       MainSequence(state);
     } catch (const RunTimeError& error) {
-      HandleUnguardedError(state, error.ErrorNumber());
+      HandleUnguardedError(state, error.ErrorNumber(), error.Cause());
     } catch (const std::bad_alloc&) {
       // Memory that runs out anywhere is the run-time's out-of-memory error.
       HandleUnguardedError(state, ErrorNumbers::OutOfMemory);

@@ -1,5 +1,6 @@
 // DOS file names turned into host paths. On POSIX drive letters map through TOLVANE_DRIVES, both
 // slashes separate and components match without regard to case; on Windows DOS paths are native.
+// The mapping is DOS knowledge over the host's looks at the file system (host/host_paths.h).
 #pragma once
 
 #include <optional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "dos/environment.h"
+#include "host/host_paths.h"
 
 namespace vigilor {
 
@@ -18,13 +20,6 @@ struct HostPath {
   std::string path;  // valid when outcome is Mapped
 };
 
-// A host path is the host's own name for a file rather than a DOS name: it keeps its case, no
-// DOS limit cuts it, and HostPathSeparator joins its components. POSIX: a name that starts
-// with "/". Windows: one that starts with "/", or a UNC name ("\\server\share\dir", "\\?\...").
-bool IsHostPath(std::string_view name);
-// What joins a host path's components: "/", but on Windows the backslash after a UNC name (a
-// "\\?\" name takes no other).
-char HostPathSeparator(std::string_view hostPath);
 // The part of a name that the file-exists test passes on. POSIX: a DOS name's first 79
 // characters, as the DOS name buffer holds them, and a host path whole. Windows: every name
 // whole, since every path there is the system's own.
@@ -38,13 +33,19 @@ std::string_view TestedNamePart(std::string_view name);
 // listing's run-time error when neither the name as built nor its upper case is there.
 HostPath ToHostPath(std::string_view dosPath, const Environment& environment);
 
+// Where the file-exists test looked for a name it did not find, for the line on standard
+// error: the host path as built and in the other case, and on which mapped drive; for an
+// unmapped drive its letter and the mappings in force; for a file that is there, why it
+// cannot be read.
+std::string LookupText(std::string_view dosName, const Environment& environment);
+
 // A drive letter and the host directory it stands for.
 struct MappedDrive {
   char letter;  // upper case
   std::string directory;
 };
-// The drives mapped now, in the order given. POSIX: TOLVANE_DRIVES, malformed entries left out.
-// Windows: no list at all, since DOS paths there are the system's own.
+// The drives mapped now, in the order given: TOLVANE_DRIVES, malformed entries left out. No
+// list at all where the host's names are DOS names (Windows).
 std::optional<std::vector<MappedDrive>> MappedDrives(const Environment& environment);
 
 }  // namespace vigilor

@@ -36,16 +36,10 @@ std::string_view ErrorMeaning(int errorNumber) {
   return "unknown error";
 }
 
-RunTimeError::RunTimeError(int errorNumber)
+RunTimeError::RunTimeError(int errorNumber, std::optional<HostCause> cause)
     : errorNumber_(errorNumber),
+      cause_(std::move(cause)),
       message_("run-time error " + std::to_string(errorNumber) + " (" +
                std::string(ErrorMeaning(errorNumber)) + ")") {}
-
-int MapHostError(std::span<const HostErrorMapping> table, long hostError, int otherwise) {
-  for (const HostErrorMapping& mapping : table) {
-    if (mapping.hostError == hostError) return mapping.errorNumber;
-  }
-  return otherwise;
-}
 
 }  // namespace vigilor

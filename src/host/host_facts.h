@@ -13,8 +13,6 @@ namespace vigilor {
 // What a host path names now.
 enum class PathKind { Nothing, File, Directory, Other };
 PathKind HostPathKind(const std::string& path);
-// The working directory as a host path; empty when it cannot be told.
-std::string HostWorkingDirectory();
 
 enum class FileSystemKind { Local, Nfs, Cifs, Fuse, Network };
 

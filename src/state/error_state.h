@@ -55,8 +55,15 @@ struct ErrorState {
   std::vector<ErrorUnit> operationUnits;  // the units of the operations running, outermost first
   // The active unit where an error that no guarded step took began to unwind.
   std::optional<ErrorUnit> unwoundFrom;
-  // One line for standard error once the terminal is restored (a log that could not be written).
+  // The lines for standard error once the terminal is restored, one per cause (a log that could
+  // not be written, the error that ended the run, a file not found), without the last line end.
   std::string diagnostic;
+  // A cause met again (the log refused at each retry) is said once.
+  void AddDiagnostic(const std::string& line) {
+    if (("\n" + diagnostic + "\n").find("\n" + line + "\n") != std::string::npos) return;
+    if (!diagnostic.empty()) diagnostic += '\n';
+    diagnostic += line;
+  }
 };
 
 }  // namespace vigilor

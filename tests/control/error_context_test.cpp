@@ -222,10 +222,9 @@ void ExpectEnding(const Seen& seen, const Case& row, const BbsFixture& bbs) {
       break;
     case Ending::LogRefused:
       ExpectConflictShown(seen, row, shown);
-      EXPECT_EQ(seen.outcome.diagnostic, "vigilor: the error log " +
-                                             bbs.Package().Path("pcb/node1/TOLVANE.ERR") +
-                                             " could not be written: run-time error 70 "
-                                             "(permission denied)");
+      EXPECT_EQ(seen.outcome.diagnostic,
+                "vigilor: TOLVANE.ERR: " + bbs.Package().Path("pcb/node1/TOLVANE.ERR") +
+                    " is held by another program (mark lookup): not written");
       EXPECT_EQ(seen.log, "");
       break;
     case Ending::NotFound:

@@ -58,8 +58,8 @@ TEST(HostCommandsEndToEndTest, BadCheckPrintsTheUsageOnStandardErrorAndEndsWithF
 }
 
 // Only the exact words are new: a tail that merely starts like them is a command tail, and
-// its command word decides as before.
-TEST(HostCommandsEndToEndTest, OtherTailsKeepTheCommandWordRule) {
+// its command word decides as before. In real time: a wait step and the usage window's prompt.
+TEST(HostCommandsRealTimeTest, OtherTailsKeepTheCommandWordRule) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, ' ');
   // Run side by side: each usage window takes its prompt's five seconds.

@@ -37,3 +37,5 @@ vigilor_layer_include_test(UtilCannotReachTheWindowsHost vigilor_util
                            host/windows/console_mirror.h REFUSED)
 # An include that runs upward.
 vigilor_layer_include_test(UtilCannotReachControl vigilor_util control/main_sequence.h REFUSED)
+# The host is the ground floor under the run-time: it knows no DOS.
+vigilor_layer_include_test(HostCannotReachDos vigilor_host dos/run_time_error.h REFUSED)

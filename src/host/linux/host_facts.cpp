@@ -83,12 +83,6 @@ PathKind HostPathKind(const std::string& path) {
   return S_ISDIR(info.st_mode) ? PathKind::Directory : PathKind::Other;
 }
 
-std::string HostWorkingDirectory() {
-  std::error_code error;
-  const std::filesystem::path working = std::filesystem::current_path(error);
-  return error ? std::string() : working.string();
-}
-
 std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
   struct statfs system {};
   struct stat info {};

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "dos/run_time_error.h"
 #include "host/host_facts.h"
 #include "host/linux/dosemu_marks.h"
 #include "host/posix/posix_files.h"
@@ -44,25 +43,28 @@ struct flock OneByte(short type, off_t offset) {
 
 // A write lock on the sharing byte denies every open; a read lock denies an open that writes.
 // A file system without locks has no conflicts to report.
-Sharing ProbeSharingByte(int descriptor, bool writing) {
+Sharing ProbeSharingByte(int descriptor, const std::string& path, bool writing) {
   struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
   if (LockCall(descriptor, F_OFD_GETLK, lock) == -1) {
     if (LocksUnsupported(errno)) return Sharing::Free;
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    Fail(HostCall::LockProbe, path, errno);
   }
-  return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::Conflict;
+  return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::ShareByteLocked;
 }
 
 }  // namespace
 
 // The emulators' two ways of showing their DOS programs' opens: the sharing byte (DOSBox-X,
 // older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself.
-Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access) {
-  if (ProbeSharingByte(descriptor, writing) == Sharing::Conflict) return Sharing::Conflict;
+Sharing ProbeSharing(int descriptor, const std::string& path, bool writing, ShareRequest share,
+                     DosAccess access) {
+  if (ProbeSharingByte(descriptor, path, writing) == Sharing::ShareByteLocked) {
+    return Sharing::ShareByteLocked;
+  }
   struct stat info {};
   if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return Sharing::Free;
   return MarksRefuse(HeldMarksOf(MarksRootInUse(), info.st_dev, info.st_ino), share, access)
-             ? Sharing::Conflict
+             ? Sharing::MarkHeld
              : Sharing::Free;
 }
 
@@ -70,25 +72,25 @@ Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess
 // write lock denies reading, a read lock denies writing. The lock needs the access of its kind,
 // so a deny mode the descriptor cannot show is announced as far as it can be (deny write on a
 // write-only file, deny read on a read-only one, are not shown).
-void AnnounceSharing(int descriptor, ShareRequest share) {
+void AnnounceSharing(int descriptor, const std::string& path, ShareRequest share) {
   short type = F_UNLCK;
   if (share == ShareRequest::DenyReadWrite || share == ShareRequest::DenyRead) type = F_WRLCK;
   if (share == ShareRequest::DenyWrite) type = F_RDLCK;
   if (type == F_UNLCK) return;
   struct flock lock = OneByte(type, SharingByte);
   if (LockCall(descriptor, F_OFD_SETLK, lock) == -1) {
-    if (errno == EAGAIN || errno == EACCES) throw RunTimeError(ErrorNumbers::PermissionDenied);
     if (errno == EBADF || LocksUnsupported(errno)) return;
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    // EAGAIN or EACCES: another opener's lock refuses this deny mode.
+    Fail(HostCall::Lock, path, errno);
   }
 }
 
-bool SharingSeenAcross(int holder, int observer) {
+bool SharingSeenAcross(int holder, int observer, const std::string& path) {
   // Only the answers of a file system without locks mean no sharing support; any other
   // failure (too many open files, say) is an error of its own, not a missing feature.
-  const auto unsupportedOrRaise = [](int error) {
+  const auto unsupportedOrRaise = [&](int error) {
     if (LocksUnsupported(error)) return false;
-    RaiseForErrno(error, ErrorNumbers::DeviceIoError);
+    Fail(HostCall::ShareTest, path, error);
   };
   struct flock lock = OneByte(F_RDLCK, ProbeByte);
   if (LockCall(holder, F_OFD_SETLK, lock) == -1) return unsupportedOrRaise(errno);

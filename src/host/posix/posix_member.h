@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 #include "host/host_file.h"
 
@@ -36,14 +37,17 @@ std::unique_ptr<Speaker> OpenSpeaker();
 
 // The DOS sharing convention on this system's file systems: how a deny mode of another opener
 // (a DOS emulator's) is seen, and how the program's own is shown.
-enum class Sharing { Free, Conflict };
-// Whether an open of this file, already made on descriptor, conflicts with a deny mode that
-// another opener shows; writing is the host open's, access the DOS open's.
-Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access);
+// Free, or which sign of another opener's deny mode refuses the open.
+enum class Sharing { Free, ShareByteLocked, MarkHeld };
+// Whether an open of the file at path, already made on descriptor, conflicts with a deny mode
+// that another opener shows; writing is the host open's, access the DOS open's. A failure of
+// the look is raised with its cause.
+Sharing ProbeSharing(int descriptor, const std::string& path, bool writing, ShareRequest share,
+                     DosAccess access);
 // Shows the deny mode of this open to other openers while the descriptor stays open.
-void AnnounceSharing(int descriptor, ShareRequest share);
-// Whether a sharing mark taken through holder is seen through observer, two opens of one
-// file: false where the file system has no locks; any other failure is raised.
-bool SharingSeenAcross(int holder, int observer);
+void AnnounceSharing(int descriptor, const std::string& path, ShareRequest share);
+// Whether a sharing mark taken through holder is seen through observer, two opens of the file
+// at path: false where the file system has no locks; any other failure is raised.
+bool SharingSeenAcross(int holder, int observer, const std::string& path);
 
 }  // namespace vigilor::posix

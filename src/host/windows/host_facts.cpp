@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "host/host_paths.h"
 #include "terminal/cp437.h"
 
 namespace vigilor {
