@@ -22,6 +22,7 @@ class LockHolder {
 
   // Ends the child, and with it the lock.
   void Release() { process_.Release(); }
+  pid_t Pid() const { return process_.Pid(); }
 
  private:
   static bool Lock(const std::string& path, LockKind kind, LockStyle style) {

@@ -423,4 +423,36 @@ const std::string& MarksRootInUse() {
   return RootInUse();
 }
 
+std::string_view MarkSuffix(MarkKind kind) {
+  for (const Suffix& suffix : Suffixes) {
+    if (suffix.kind == kind) return suffix.text;
+  }
+  return {};
+}
+
+MarkCensus CensusOfMarks(const std::string& root) {
+  MarkCensus census;
+  census.places = MarkPlaces(root);
+  std::vector<MarkOfFile> marks;
+  for (const std::string& place : census.places) {
+    const Directory directory(::opendir(place.c_str()));
+    if (!directory) continue;
+    while (const dirent* entry = ::readdir(directory.get())) {
+      const std::optional<MarkName> mark = ReadMarkName(entry->d_name);
+      struct stat info {};
+      if (!mark ||
+          ::fstatat(::dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(info.st_mode)) {
+        continue;
+      }
+      marks.push_back({mark->kind, ObjectOf(info), place + "/" + entry->d_name});
+    }
+  }
+  const std::optional<std::vector<bool>> holds = marks.empty() ? std::nullopt : HeldOnes(marks);
+  for (std::size_t i = 0; holds && i < marks.size(); ++i) {
+    if ((*holds)[i]) census.held.push_back(marks[i].path);
+  }
+  return census;
+}
+
 }  // namespace vigilor::posix

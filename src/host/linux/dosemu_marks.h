@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_file.h"
 
@@ -78,5 +79,16 @@ HeldMarks HeldMarksOf(const std::string& root, dev_t device, ino_t inode);
 // given a tree of its own. Returns the root it replaces.
 std::string UseMarksRoot(std::string root);
 const std::string& MarksRootInUse();
+
+// The suffix that names a mark of this kind (".denyR", ...).
+std::string_view MarkSuffix(MarkKind kind);
+
+// Where marks are looked for under root (the places found, <root>/dosemu2_sh/ always among
+// them) and the paths of the marks some process holds now, whatever file they name.
+struct MarkCensus {
+  std::vector<std::string> places;
+  std::vector<std::string> held;
+};
+MarkCensus CensusOfMarks(const std::string& root);
 
 }  // namespace vigilor::posix

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "host/host_facts.h"
 #include "host/linux/dosemu_marks.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/posix_member.h"
@@ -101,3 +102,24 @@ bool SharingSeenAcross(int holder, int observer, const std::string& path) {
 }
 
 }  // namespace vigilor::posix
+
+namespace vigilor {
+
+ShareByteAnswer HostShareByteHolder(const std::string& path) {
+  const int descriptor = posix::RetryAfterSignal(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  if (descriptor == -1) return {};
+  // A write lock asked for conflicts with a lock of either kind, so the answer names any.
+  struct flock lock = posix::OneByte(F_WRLCK, posix::SharingByte);
+  const int looked = posix::LockCall(descriptor, F_OFD_GETLK, lock);
+  ::close(descriptor);
+  if (looked == -1) return {};
+  if (lock.l_type == F_UNLCK) return {true, std::nullopt};
+  ShareByteHolder holder;
+  holder.deniesReading = lock.l_type == F_WRLCK;
+  // An open file description lock belongs to no process: F_OFD_GETLK says -1 for it.
+  if (lock.l_pid > 0) holder.processId = lock.l_pid;
+  return {true, holder};
+}
+
+}  // namespace vigilor
