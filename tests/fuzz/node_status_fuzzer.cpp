@@ -18,8 +18,9 @@ auto WaitOn(std::int16_t node, float limit, vigilor::WaitDirection direction) {
     vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
     state.NodeNumber = node;
     vigilor::NodeWatch watch = vigilor::OpenNodeStatusFile(state, "C:\\PCB\\USERNET.XXX", node);
-    vigilor::ShowWaitingScreen(state, direction);
-    vigilor::WatchNode(state, watch, limit, direction);
+    const vigilor::WaitMode& mode = vigilor::WaitModeOf(direction);
+    vigilor::ShowWaitingScreen(state, mode);
+    vigilor::WatchNode(state, watch, limit, mode);
   };
 }
 

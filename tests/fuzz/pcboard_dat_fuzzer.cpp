@@ -8,12 +8,13 @@
 #include "nodewait/waiting_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vigilor::fuzzing::RunOnFile("PCB/NODE1/PCBOARD.DAT", vigilor::fuzzing::AsText(data, size),
-                              [](vigilor::ProgramState& state) {
-                                state.NodeNumber = 1;
-                                vigilor::NodeWatch watch = vigilor::PrepareNodeWait(state, 1, 0);
-                                vigilor::ShowWaitingScreen(state, vigilor::WaitDirection::Down);
-                                vigilor::WatchNode(state, watch, 0, vigilor::WaitDirection::Down);
-                              });
+  vigilor::fuzzing::RunOnFile(
+      "PCB/NODE1/PCBOARD.DAT", vigilor::fuzzing::AsText(data, size),
+      [](vigilor::ProgramState& state) {
+        state.NodeNumber = 1;
+        vigilor::NodeWatch watch = vigilor::PrepareNodeWait(state, 1, 0);
+        vigilor::ShowWaitingScreen(state, vigilor::WaitModeOf(vigilor::WaitDirection::Down));
+        vigilor::WatchNode(state, watch, 0, vigilor::WaitModeOf(vigilor::WaitDirection::Down));
+      });
   return 0;
 }
