@@ -36,8 +36,9 @@ std::string_view ErrorMeaning(int errorNumber) {
   return "unknown error";
 }
 
-RunTimeError::RunTimeError(int errorNumber)
+RunTimeError::RunTimeError(int errorNumber, FileHolders holders)
     : errorNumber_(errorNumber),
+      holders_(std::move(holders)),
       message_("run-time error " + std::to_string(errorNumber) + " (" +
                std::string(ErrorMeaning(errorNumber)) + ")") {}
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_holders.h"
+
 namespace vigilor {
 
 // Run-time error numbers, as the error handler and the exit codes know them.
@@ -42,15 +44,18 @@ struct HostErrorMapping {
 // The error number that the table gives hostError, otherwise the given one.
 int MapHostError(std::span<const HostErrorMapping> table, long hostError, int otherwise);
 
-// Raised by a service that fails; caught where the calling unit's handler is installed.
+// Raised by a service that fails; caught where the calling unit's handler is installed. A
+// sharing conflict carries who holds the file, as far as the host can tell.
 class RunTimeError : public std::exception {
  public:
-  explicit RunTimeError(int errorNumber);
+  explicit RunTimeError(int errorNumber, FileHolders holders = {});
   int ErrorNumber() const { return errorNumber_; }
+  const FileHolders& Holders() const { return holders_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   int errorNumber_;
+  FileHolders holders_;
   std::string message_;
 };
 

@@ -141,9 +141,32 @@ void PrintAt(WindowToolkit& windows, int row, int foreground, std::string_view t
   windows.PrintInWindow(PrintModes::LineStay, text);
 }
 
+// The DOS name as shown, and its host path where it maps to another name.
+std::string NameAndHostPath(const ProgramState& state, const std::string& fileName) {
+  try {
+    const HostPath path = ToHostPath(fileName, state.services.environment);
+    if (path.outcome == PathOutcome::Mapped && path.path != fileName) {
+      return fileName + " (" + path.path + ")";
+    }
+  } catch (const RunTimeError&) {
+    // A directory on the way cannot be listed: the name as built says enough.
+  }
+  return fileName;
+}
+
+// Who held the file at the last retry, for standard error once the terminal is restored: the
+// window and the log have no room for it.
+void NoteHolders(ProgramState& state, const std::string& fileName, const FileHolders& holders) {
+  std::string& diagnostic = state.errors.diagnostic;
+  if (!diagnostic.empty()) diagnostic += '\n';
+  diagnostic += "vigilor: " + NameAndHostPath(state, fileName) + " is held by " +
+                HoldersText(holders) + ": run-time error " +
+                std::to_string(ErrorNumbers::PermissionDenied);
+}
+
 // Returns when the failed step is to be run again; after the last retry it ends the program.
 void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fileName,
-                     ErrorLog& log) {
+                     ErrorLog& log, const FileHolders& holders) {
   WindowToolkit& windows = state.windows;
   windows.OpenWindow(ConflictWindowLayout());
   PrintAt(windows, 1, 4, PermissionText);
@@ -184,6 +207,7 @@ void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fil
   // run without a terminal) still says why the run ended, where the waits say it.
   std::string ending = tried;
   console.WriteText(CentreText(ending));
+  NoteHolders(state, fileName, holders);
   // The run never got past the conflict, so it must not end as a success would.
   state.services.ExitProgram(ErrorNumbers::PermissionDenied);
 }
@@ -246,7 +270,8 @@ void ShowErrorTexts(ProgramState& state) {
   EndRun(state, errorNumber);
 }
 
-void Handle(ProgramState& state, ErrorUnit unit, int errorNumber, bool mayRetry) {
+void Handle(ProgramState& state, ErrorUnit unit, int errorNumber, bool mayRetry,
+            const FileHolders& holders = {}) {
   ErrorState& errors = state.errors;
   int secondNumber = 0;
   try {
@@ -255,7 +280,7 @@ void Handle(ProgramState& state, ErrorUnit unit, int errorNumber, bool mayRetry)
     ErrorLog log(state, unit);
     if (errors.retryCount[static_cast<int>(unit)] <= 1) log.Header();
     if (errorNumber == ErrorNumbers::PermissionDenied && mayRetry) {
-      SharingConflict(state, unit, fileName, log);
+      SharingConflict(state, unit, fileName, log, holders);
       return;
     }
     Report(state, unit, errorNumber, log);
@@ -291,9 +316,9 @@ UnitOperation::~UnitOperation() {
   ResolveActiveUnit(errors_);
 }
 
-void HandleRunTimeError(ProgramState& state, int errorNumber) {
+void HandleRunTimeError(ProgramState& state, int errorNumber, const FileHolders& holders) {
   state.errors.unwoundFrom.reset();
-  Handle(state, state.errors.activeUnit, errorNumber, true);
+  Handle(state, state.errors.activeUnit, errorNumber, true, holders);
 }
 
 void HandleUnguardedError(ProgramState& state, int errorNumber) {

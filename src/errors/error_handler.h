@@ -35,8 +35,9 @@ class UnitOperation {
 };
 
 // Handles a run-time error of the active unit. Returns only when the failed step is to be run
-// again (a sharing conflict with retries left); otherwise it ends the program.
-void HandleRunTimeError(ProgramState& state, int errorNumber);
+// again (a sharing conflict with retries left); otherwise it ends the program. holders are
+// the conflict's: named on standard error when the last retry fails.
+void HandleRunTimeError(ProgramState& state, int errorNumber, const FileHolders& holders = {});
 
 // An error that no guarded step took: reported by the unit it left, never retried.
 [[noreturn]] void HandleUnguardedError(ProgramState& state, int errorNumber);
@@ -46,14 +47,16 @@ template <class Step>
 auto GuardedStep(ProgramState& state, Step&& step) -> decltype(step()) {
   for (;;) {
     int errorNumber = 0;
+    FileHolders holders;
     try {
       return step();
     } catch (const RunTimeError& error) {
       errorNumber = error.ErrorNumber();
+      holders = error.Holders();
     } catch (const std::bad_alloc&) {
       errorNumber = ErrorNumbers::OutOfMemory;
     }
-    HandleRunTimeError(state, errorNumber);
+    HandleRunTimeError(state, errorNumber, holders);
   }
 }
 

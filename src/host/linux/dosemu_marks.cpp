@@ -41,6 +41,13 @@ constexpr auto Suffixes = std::to_array<Suffix>({
     {".W", MarkKind::Write},
 });
 static_assert(Suffixes.size() == MarkKindCount);
+// In the order of MarkKind, so that a kind finds its suffix by number.
+static_assert([] {
+  for (std::size_t i = 0; i < Suffixes.size(); ++i) {
+    if (static_cast<std::size_t>(Suffixes[i].kind) != i) return false;
+  }
+  return true;
+}());
 
 bool Has(HeldMarks held, MarkKind kind) {
   return held.test(static_cast<std::size_t>(kind));
@@ -402,17 +409,31 @@ bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access) {
          (deniesWriting && Has(held, MarkKind::Write));
 }
 
-HeldMarks HeldMarksOf(const std::string& root, dev_t device, ino_t inode) {
+std::string_view MarkSuffix(MarkKind kind) {
+  return Suffixes.at(static_cast<std::size_t>(kind)).text;
+}
+
+std::vector<HeldMark> HeldMarkDirectoriesOf(const std::string& root, dev_t device, ino_t inode) {
   const LockedObject file{{::major(device), ::minor(device)}, static_cast<std::uint64_t>(inode)};
-  const std::vector<MarkOfFile> marks = MarksOfFile(MarkPlaces(root), file);
-  HeldMarks held;
+  std::vector<MarkOfFile> marks = MarksOfFile(MarkPlaces(root), file);
+  std::vector<HeldMark> held;
   if (marks.empty()) return held;
   const std::optional<std::vector<bool>> holds = HeldOnes(marks);
   if (!holds) return held;
   for (std::size_t i = 0; i < marks.size(); ++i) {
-    if ((*holds)[i]) held.set(static_cast<std::size_t>(marks[i].kind));
+    if ((*holds)[i]) held.push_back({marks[i].kind, std::move(marks[i].path)});
   }
   return held;
+}
+
+HeldMarks KindsOf(const std::vector<HeldMark>& marks) {
+  HeldMarks held;
+  for (const HeldMark& mark : marks) held.set(static_cast<std::size_t>(mark.kind));
+  return held;
+}
+
+HeldMarks HeldMarksOf(const std::string& root, dev_t device, ino_t inode) {
+  return KindsOf(HeldMarkDirectoriesOf(root, device, inode));
 }
 
 std::string UseMarksRoot(std::string root) {

@@ -8,6 +8,7 @@
 
 #include "dos/run_time_error.h"
 #include "host/linux/dosemu_marks.h"
+#include "host/linux/file_holders.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/posix_member.h"
 #include "host/posix/system_calls.h"
@@ -42,27 +43,52 @@ struct flock OneByte(short type, off_t offset) {
 }
 
 // A write lock on the sharing byte denies every open; a read lock denies an open that writes.
-// A file system without locks has no conflicts to report.
-Sharing ProbeSharingByte(int descriptor, bool writing) {
+// The lock found, if any: F_UNLCK when the byte is free. A file system without locks has no
+// conflicts to report.
+struct flock ProbeSharingByte(int descriptor, bool writing) {
   struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
   if (LockCall(descriptor, F_OFD_GETLK, lock) == -1) {
-    if (LocksUnsupported(errno)) return Sharing::Free;
+    if (LocksUnsupported(errno)) return OneByte(F_UNLCK, SharingByte);
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
-  return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::Conflict;
+  return lock;
+}
+
+std::vector<HeldMark> HeldMarksOfFile(int descriptor) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return {};
+  return HeldMarkDirectoriesOf(MarksRootInUse(), info.st_dev, info.st_ino);
 }
 
 }  // namespace
 
 // The emulators' two ways of showing their DOS programs' opens: the sharing byte (DOSBox-X,
-// older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself.
-Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access) {
-  if (ProbeSharingByte(descriptor, writing) == Sharing::Conflict) return Sharing::Conflict;
-  struct stat info {};
-  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return Sharing::Free;
-  return MarksRefuse(HeldMarksOf(MarksRootInUse(), info.st_dev, info.st_ino), share, access)
-             ? Sharing::Conflict
-             : Sharing::Free;
+// older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself. Who
+// holds the file is looked up only once the open is refused.
+Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access,
+                     FileHolders& holders) {
+  const struct flock found = ProbeSharingByte(descriptor, writing);
+  if (found.l_type != F_UNLCK) {
+    holders = {ShareByteHolder(found)};
+    return Sharing::Conflict;
+  }
+  const std::vector<HeldMark> held = HeldMarksOfFile(descriptor);
+  if (!MarksRefuse(KindsOf(held), share, access)) return Sharing::Free;
+  holders = MarkHolders(held);
+  return Sharing::Conflict;
+}
+
+FileHolders HoldersNow(int descriptor) {
+  FileHolders holders;
+  try {
+    const struct flock found = ProbeSharingByte(descriptor, true);
+    if (found.l_type != F_UNLCK) holders.push_back(ShareByteHolder(found));
+  } catch (const RunTimeError&) {
+    // A probe that fails tells nothing of a holder; the marks may still.
+  }
+  const FileHolders marked = MarkHolders(HeldMarksOfFile(descriptor));
+  holders.insert(holders.end(), marked.begin(), marked.end());
+  return holders;
 }
 
 // A deny mode is announced with a lock on the sharing byte, released when the file closes: a

@@ -158,8 +158,10 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   if (!IsRegularFile(descriptor) || (writing && HasOtherNames(descriptor))) {
     throw RunTimeError(ErrorNumbers::PathFileAccessError);
   }
-  if (posix::ProbeSharing(descriptor, writing, share, access) == posix::Sharing::Conflict) {
-    throw RunTimeError(ErrorNumbers::PermissionDenied);
+  FileHolders holders;
+  if (posix::ProbeSharing(descriptor, writing, share, access, holders) ==
+      posix::Sharing::Conflict) {
+    throw RunTimeError(ErrorNumbers::PermissionDenied, std::move(holders));
   }
   const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
   if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_SETFL, statusFlags); }) == -1) {
@@ -238,8 +240,9 @@ bool HostCanOpenForReading(const std::string& path) {
   DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (guard.Get() == -1 || !IsRegularFile(guard.Get())) return false;
   try {
-    return posix::ProbeSharing(guard.Get(), false, ShareRequest::DenyNone, DosAccess::Read) ==
-           posix::Sharing::Free;
+    FileHolders holders;
+    return posix::ProbeSharing(guard.Get(), false, ShareRequest::DenyNone, DosAccess::Read,
+                               holders) == posix::Sharing::Free;
   } catch (const RunTimeError&) {
     return false;
   }
@@ -255,6 +258,12 @@ bool HostShareInstalled(const std::string& path) {
   DescriptorGuard holder(openForProbe());
   DescriptorGuard observer(openForProbe());
   return posix::SharingSeenAcross(holder.Get(), observer.Get());
+}
+
+FileHolders HostFileHolders(const std::string& path) {
+  const DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
+  if (guard.Get() == -1 || !IsRegularFile(guard.Get())) return {};
+  return posix::HoldersNow(guard.Get());
 }
 
 std::optional<NamedFile> HostNamedFile(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "host/file_holders.h"
 #include "host/host_file.h"
 
 namespace vigilor::posix {
@@ -38,8 +39,13 @@ std::unique_ptr<Speaker> OpenSpeaker();
 // (a DOS emulator's) is seen, and how the program's own is shown.
 enum class Sharing { Free, Conflict };
 // Whether an open of this file, already made on descriptor, conflicts with a deny mode that
-// another opener shows; writing is the host open's, access the DOS open's.
-Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access);
+// another opener shows; writing is the host open's, access the DOS open's. On a conflict,
+// holders says who shows it, as far as the system can tell.
+Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access,
+                     FileHolders& holders);
+// Who holds the file open on descriptor against any open now: a lock on the share byte, held
+// marks, whatever they refuse. Never raises.
+FileHolders HoldersNow(int descriptor);
 // Shows the deny mode of this open to other openers while the descriptor stays open.
 void AnnounceSharing(int descriptor, ShareRequest share);
 // Whether a sharing mark taken through holder is seen through observer, two opens of one

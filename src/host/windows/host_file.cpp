@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dos/run_time_error.h"
+#include "host/windows/file_holders.h"
 #include "terminal/cp437.h"
 
 namespace vigilor {
@@ -182,7 +183,12 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
       writing ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
   HandleGuard guard(OpenHandle(path, AccessFor(mode), ShareFlags(share), disposition, flags));
   if (guard.Get() == INVALID_HANDLE_VALUE) {
-    RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);
+    const DWORD error = GetLastError();
+    // Who keeps the program out, asked only once it is kept out.
+    if (error == ERROR_SHARING_VIOLATION) {
+      throw RunTimeError(ErrorNumbers::PermissionDenied, RestartManagerHolders(path));
+    }
+    RaiseForSystemError(error, ErrorNumbers::PathFileAccessError);
   }
   if (!IsDiskFile(guard.Get())) throw RunTimeError(ErrorNumbers::PathFileAccessError);
   if (writing && (!IsPlainFile(guard.Get()) || HasOtherNames(guard.Get()))) {
