@@ -10,9 +10,10 @@
 //                           SIGIO, SIGPWR);
 //   WaitForDescriptor       the finest wait for input with a timeout (Linux: ppoll);
 //   OpenSpeaker             the system's speaker, or none (Linux: the evdev PC speaker);
-//   ProbeSharing, AnnounceSharing, SharingSeenAcross
+//   ProbeSharing, AnnounceSharing, SharingSeenAcross, HoldersNow
 //                           the DOS sharing convention (Linux: open file description locks on
-//                           the share byte, and dosemu2's marks through /proc);
+//                           the share byte, and dosemu2's marks through /proc), and who shows
+//                           a deny mode (the process of a classic lock, a mark's LCK.. files);
 //   HostMemoryNow           below (Linux: mallinfo2 and the available pages).
 // A new POSIX system is a new member folder, host/<system>/, that defines these (classic locks
 // on the share byte and no marks, say); the build takes host/posix/ and the system's member
@@ -70,6 +71,10 @@
 //                           failure of the test is raised (too many files is error 67).
 //   HostNamedFile           the identity and length of what a path names, from one look;
 //                           none when it names no file; never raises.
+//   HostFileHolders         (host/file_holders.h; POSIX host_file.cpp, Windows
+//                           file_holders.cpp) who holds a file now, as far as the system can
+//                           tell; never raises. A refused open carries the same in its
+//                           RunTimeError.
 //
 // Paths (dos/dos_path.h; POSIX dos_path.cpp, Windows native_path.cpp)
 //   ToHostPath(dosPath, environment)
@@ -109,6 +114,7 @@
 #include "dos/dos_path.h"
 #include "dos/environment.h"
 #include "host/console_host.h"
+#include "host/file_holders.h"
 #include "host/host_file.h"
 #include "host/host_memory.h"
 
@@ -125,6 +131,7 @@ static_assert(std::is_same_v<decltype(&HostCanOpenForReading), bool (*)(const st
 static_assert(std::is_same_v<decltype(&HostShareInstalled), bool (*)(const std::string&)>);
 static_assert(
     std::is_same_v<decltype(&HostNamedFile), std::optional<NamedFile> (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostFileHolders), FileHolders (*)(const std::string&)>);
 static_assert(
     std::is_same_v<decltype(&ToHostPath), HostPath (*)(std::string_view, const Environment&)>);
 static_assert(std::is_same_v<decltype(&IsHostPath), bool (*)(std::string_view)>);

@@ -54,6 +54,13 @@ struct flock ProbeSharingByte(int descriptor, bool writing) {
   return lock;
 }
 
+// Who holds the lock that refused this one, if it is still there.
+FileHolders HolderAgainst(int descriptor, short type) {
+  struct flock lock = OneByte(type, SharingByte);
+  if (LockCall(descriptor, F_OFD_GETLK, lock) == -1 || lock.l_type == F_UNLCK) return {};
+  return {ShareByteHolder(lock)};
+}
+
 std::vector<HeldMark> HeldMarksOfFile(int descriptor) {
   struct stat info {};
   if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) return {};
@@ -102,7 +109,8 @@ void AnnounceSharing(int descriptor, ShareRequest share) {
   if (type == F_UNLCK) return;
   struct flock lock = OneByte(type, SharingByte);
   if (LockCall(descriptor, F_OFD_SETLK, lock) == -1) {
-    if (errno == EAGAIN || errno == EACCES) throw RunTimeError(ErrorNumbers::PermissionDenied);
+    if (errno == EAGAIN || errno == EACCES)
+      throw RunTimeError(ErrorNumbers::PermissionDenied, HolderAgainst(descriptor, type));
     if (errno == EBADF || LocksUnsupported(errno)) return;
     RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
   }
