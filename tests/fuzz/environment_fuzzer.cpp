@@ -1,13 +1,17 @@
 // The environment as the package directory lookup reads it: every line is one NAME=value entry
 // (TOLVANE, PATH and TOLVANE_DRIVES above all), and TOLVANE_DRIVES=C=<the tree's root> comes
 // last, so that C:\ names the package unless an earlier entry says otherwise. The lookup runs,
-// then the options and text files are loaded from what it found.
+// then the options and text files are loaded from what it found: once for each package
+// directory and drive mapping, since the tree never changes and nothing else of the input
+// reaches those opens.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "config/package_directory.h"
+#include "config/package_text_file.h"
 #include "dos/dos_path.h"
 #include "fuzz_support.h"
 
@@ -33,14 +37,18 @@ void CheckPackageDir(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static std::unordered_set<std::string> loaded;
   std::vector<std::string> environment =
       vigilor::fuzzing::Lines(vigilor::fuzzing::AsText(data, size), 8);
   environment.push_back("TOLVANE_DRIVES=C=" + FuzzTree::Get().Root());
 
   vigilor::fuzzing::FuzzProgram program(environment);
   program.Run([&] { vigilor::FindPackageDirectory(program.state); });
-  CheckPackageDir(program.state.PackageDir);
+  const std::string found = program.state.PackageDir;
+  CheckPackageDir(found);
+  const std::string drives = program.state.services.environment.EnvironmentValue("TOLVANE_DRIVES");
+  if (!vigilor::fuzzing::FirstTime(loaded, found + '\0' + drives)) return 0;
   program.Run([&] { vigilor::OpenTextFile(program.state); });
-  CheckPackageDir(program.state.PackageDir);
+  if (program.state.PackageDir != found) Finding("the package directory changed as it loaded");
   return 0;
 }

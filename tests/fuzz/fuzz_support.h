@@ -1,7 +1,13 @@
 // What the fuzz targets share: the input cut into lines, one package and BBS tree per process,
-// and program runs in-process on the fake host, where any exit code or run-time error is a
-// proper ending and only a crash, a sanitizer report, a hang or a broken check is a finding.
+// and the program's operations run in-process on the fake host, where any exit code or
+// run-time error is a proper ending and only a crash, a sanitizer report, a hang or a broken
+// check is a finding. An input pays only for the work it decides: the tree is made once, an
+// input rewrites one file of it, and only what a run may leave behind (an error log) is reset.
 #pragma once
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,11 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "config/package_text_file.h"
-#include "control/main_sequence.h"
+#include "dos/environment.h"
 #include "dos/run_time_error.h"
+#include "dos/run_time_services.h"
+#include "state/program_state.h"
 #include "support/bbs_fixture.h"
-#include "support/fake_program.h"
+#include "support/fake_host.h"
 #include "support/package_fixture.h"
 
 namespace vigilor::fuzzing {
@@ -45,45 +52,81 @@ inline std::vector<std::string> Lines(std::string_view text, std::size_t maxPiec
   std::abort();
 }
 
-// Ten configured nodes in C:\PCB\NODE<n>, each PCBOARD.DAT naming the shared status file
-// C:\PCB\USERNET (TOLVANE_DRIVES maps C to the tree's root). Nodes 1-5 are up, 6-10 down.
-// A target rewrites one file with its input before every run and leaves the others alone.
+// The run-time errors that a host's answer to a file operation can become: the numbers the
+// mapping of host errors gives, and the device I/O error of an answer it does not know. Any
+// other number from a file operation is a fault.
+inline bool IsHostFileError(int errorNumber) {
+  namespace E = ErrorNumbers;
+  for (const int allowed :
+       {E::OutOfMemory, E::DiskFull, E::DeviceIoError, E::BadFileName, E::TooManyFiles,
+        E::DeviceUnavailable, E::PermissionDenied, E::PathFileAccessError, E::PathNotFound}) {
+    if (errorNumber == allowed) return true;
+  }
+  return false;
+}
+
+// A package in drive C's root (TOLVANE=C:\, TOLVANE_DRIVES maps C to the tree's root, which is
+// also the working directory) and ten configured nodes in C:\PCB\NODE<n>, each PCBOARD.DAT
+// naming the shared status file C:\PCB\USERNET. Nodes 1-5 are up, 6-10 down. The names are as DOS
+// spells them, so that the case-blind lookup (the dos_path target's) finds each at its first look.
+// A target rewrites one file with its input before every run and leaves the others alone; the
+// tree's directories are watched, so that a write to any other file, or to that one, is seen
+// without reading them.
 class FuzzTree {
  public:
   static constexpr int Nodes = 10;
-  static constexpr const char* StatusFile = "pcb/usernet.xxx";
+  static constexpr const char* StatusFile = "PCB/USERNET.XXX";
+  static constexpr std::string_view ErrorLog = "TOLVANE.ERR";
 
   static FuzzTree& Get() {
     static FuzzTree tree;
     return tree;
   }
+  FuzzTree(const FuzzTree&) = delete;
+  FuzzTree& operator=(const FuzzTree&) = delete;
+  ~FuzzTree() { ::close(watch_); }
 
-  std::string Root() const { return package_.Dir(); }
+  const std::string& Root() const { return root_; }
   std::vector<std::string> Environment() const {
-    return {"TOLVANE=" + Root(), "TOLVANE_DRIVES=C=" + Root()};
+    return {"TOLVANE=C:\\", "TOLVANE_DRIVES=C=" + Root()};
   }
-  void Write(const std::string& name, std::string_view bytes) const {
-    package_.WriteFile(name, std::string(bytes));
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  static std::string NodeDir(int node) { return "PCB/NODE" + std::to_string(node); }
+
+  // The input as the file's whole content, in place; what the write itself reports is no
+  // finding. The file is cut to its new length rather than emptied first: a disk's file system
+  // may flush a file emptied and written again at its close.
+  void Write(const std::string& name, std::string_view bytes) {
+    const int descriptor = ::open(Path(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor == -1) Finding("the tree's file could not be written");
+    const auto length = static_cast<ssize_t>(bytes.size());
+    const bool whole = ::pwrite(descriptor, bytes.data(), bytes.size(), 0) == length &&
+                       ::ftruncate(descriptor, length) == 0;
+    ::close(descriptor);
+    if (!whole) Finding("the tree's file could not be written");
+    while (!Changes().empty()) {
+    }
   }
-  std::string Read(const std::string& name) const { return package_.ReadFile(name); }
-  // A file the program must never write still holds what the target put there.
-  void ExpectUnchanged(const std::string& name, std::string_view bytes) const {
-    if (Read(name) != bytes) Finding("the program wrote a file it only reads");
-  }
-  // Every file of the BBS (the PCBOARD.DATs and the status file) and of the package but the one
-  // under test still holds what the tree was made with.
-  void ExpectOthersUnchanged(const std::string& tested) const {
-    for (const auto& [name, bytes] : made_) {
-      if (name != tested) ExpectUnchanged(name, bytes);
+  // Since the input was written, nothing in the tree changed but the error logs, which are
+  // removed again.
+  void ExpectUnchanged() {
+    for (std::vector<std::string> changed = Changes(); !changed.empty(); changed = Changes()) {
+      for (const std::string& path : changed) {
+        if (!path.ends_with(ErrorLog)) Finding("the program wrote a file it only reads");
+        ::unlink(path.c_str());
+      }
     }
   }
 
  private:
-  FuzzTree() : status_(package_.Path(StatusFile), Nodes, 128) {
+  FuzzTree()
+      : status_(package_.Path(StatusFile), Nodes, 128),
+        root_(package_.Dir()),
+        watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     std::vector<std::string> nodeDirs;
     for (int node = 1; node <= Nodes; ++node) {
       nodeDirs.push_back("C:\\PCB\\NODE" + std::to_string(node));
-      package_.WriteFile("pcb/node" + std::to_string(node) + "/pcboard.dat",
+      package_.WriteFile(NodeDir(node) + "/PCBOARD.DAT",
                          testing::BbsConfigText("C:\\PCB\\USERNET"));
       status_.SetNode(node, node <= 5, node <= 5 ? ' ' : '\0');
     }
@@ -91,30 +134,57 @@ class FuzzTree {
     package_.WriteExe();
     // The runs work in drive C's root, as a node would: names without a drive, and the error
     // log of a run that has no node directory yet, stay inside the tree.
-    std::filesystem::current_path(package_.Dir());
-    for (const char* name : {"Tolvane.opt", "Tolvane.cfg", "Tolvane.dat", StatusFile}) {
-      made_.emplace_back(name, Read(name));
+    std::filesystem::current_path(root_);
+    if (watch_ == -1) Finding("the tree cannot be watched");
+    Watch(root_);
+    Watch(Path("PCB"));
+    for (int node = 1; node <= Nodes; ++node) Watch(Path(NodeDir(node)));
+  }
+
+  void Watch(const std::string& directory) {
+    constexpr std::uint32_t Changing =
+        IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+    const int handle = ::inotify_add_watch(watch_, directory.c_str(), Changing);
+    if (handle == -1) Finding("the tree cannot be watched");
+    watched_.emplace_back(handle, directory);
+  }
+
+  // The paths that changed since the last look; empty when none did.
+  std::vector<std::string> Changes() const {
+    alignas(inotify_event) char buffer[4096];
+    std::vector<std::string> paths;
+    const ssize_t length = ::read(watch_, buffer, sizeof buffer);
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      for (const auto& [handle, directory] : watched_) {
+        if (handle == event->wd) paths.push_back(directory + "/" + event->name);
+      }
+      if (event->mask & IN_Q_OVERFLOW) paths.emplace_back("(too many changes)");
     }
-    for (int node = 1; node <= Nodes; ++node) {
-      const std::string name = "pcb/node" + std::to_string(node) + "/pcboard.dat";
-      made_.emplace_back(name, Read(name));
-    }
+    return paths;
   }
 
   testing::PackageFixture package_;
   testing::NodeStatusFile status_;
-  std::vector<std::pair<std::string, std::string>> made_;
+  std::string root_;
+  int watch_;
+  std::vector<std::pair<int, std::string>> watched_;
 };
 
-// One program on the fake host, its windows and mouse set up as start-up leaves them.
-class FuzzProgram : public testing::FakeProgram {
+// One program on the fake host, working in the tree's root (drive C's), its windows and mouse
+// set up as start-up leaves them.
+class FuzzProgram {
  public:
   explicit FuzzProgram(std::vector<std::string> environment,
                        std::vector<std::string> arguments = {})
-      : testing::FakeProgram(std::move(environment), std::move(arguments)) {
+      : services(host, vigilor::Environment(std::move(environment)), std::move(arguments)),
+        state(services) {
     state.mouse.ResetMouse();
     state.windows.InitWindows();
   }
+  // The tree's environment, no arguments.
+  FuzzProgram() : FuzzProgram(FuzzTree::Get().Environment()) {}
 
   // Runs an operation to its end: it may return, end the program or raise a run-time error.
   template <class Operation>
@@ -125,23 +195,35 @@ class FuzzProgram : public testing::FakeProgram {
     } catch (const RunTimeError&) {
     }
   }
+
+  testing::FakeHost host;
+  RunTimeServices services;
+  ProgramState state;
 };
 
-// The whole program, as main runs it, with the tree's environment and the arguments.
-inline void RunWholeProgram(std::vector<std::string> arguments) {
-  testing::FakeProgram program(FuzzTree::Get().Environment(), std::move(arguments));
-  RunProgram(program.state);
+// Keys of the work already done, for a target whose costly part depends on a small part of its
+// input alone: the first input with a key does that work, the others skip it. Bounded, so that
+// a long campaign does not grow without end; the set starts afresh when full.
+template <class Key, class Set>
+bool FirstTime(Set& done, Key&& key) {
+  constexpr std::size_t Limit = 1 << 16;
+  if (done.size() >= Limit) done.clear();
+  return done.insert(std::forward<Key>(key)).second;
 }
 
-// The file of the tree holds the input; the whole program runs once for each command line, and
-// the file must still hold the input afterwards.
-inline void RunOnFile(const std::string& name, std::string_view bytes,
-                      std::initializer_list<std::vector<std::string>> commandLines) {
-  const FuzzTree& tree = FuzzTree::Get();
+// The file of the tree holds the input while the operations run, each on a program of its own;
+// none of them may write that file or any other of the tree.
+template <class... Operations>
+void RunOnFile(const std::string& name, std::string_view bytes, Operations&&... operations) {
+  FuzzTree& tree = FuzzTree::Get();
   tree.Write(name, bytes);
-  for (const auto& arguments : commandLines) RunWholeProgram(arguments);
-  tree.ExpectUnchanged(name, bytes);
-  tree.ExpectOthersUnchanged(name);
+  (
+      [&] {
+        FuzzProgram program;
+        program.Run([&] { operations(program.state); });
+      }(),
+      ...);
+  tree.ExpectUnchanged();
 }
 
 }  // namespace vigilor::fuzzing

@@ -1,11 +1,18 @@
-// Tolvane.opt as the input: the usage screen and a wait load it, check it and sound its tone.
+// Tolvane.opt as the input: loaded, its tone sounded as its settings say, then the
+// configuration check that tests its version.
 #include <cstddef>
 #include <cstdint>
 
+#include "config/options_file.h"
 #include "fuzz_support.h"
+#include "prompt/attention_tone.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vigilor::fuzzing::RunOnFile("Tolvane.opt", vigilor::fuzzing::AsText(data, size),
-                              {{}, {"WAITDOWN:1:0"}});
+                              [](vigilor::ProgramState& state) {
+                                vigilor::LoadOptions(state);
+                                vigilor::AttentionTone(state);
+                                vigilor::CheckConfiguration(state);
+                              });
   return 0;
 }

@@ -1,5 +1,4 @@
-// Tolvane.dat as the input: the usage screen and the configuration-missing window read their
-// line slots from it.
+// Tolvane.dat as the input: the configuration-missing window opens it and reads its line slots.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,11 +6,8 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vigilor::fuzzing;
-  const std::string_view bytes = AsText(data, size);
-  RunOnFile("Tolvane.dat", bytes, {{}});
-  FuzzProgram program(FuzzTree::Get().Environment());
-  program.Run([&] { vigilor::ConfigMissingWindow(program.state); });
-  FuzzTree::Get().ExpectUnchanged("Tolvane.dat", bytes);
+  vigilor::fuzzing::RunOnFile(
+      "Tolvane.dat", vigilor::fuzzing::AsText(data, size),
+      [](vigilor::ProgramState& state) { vigilor::ConfigMissingWindow(state); });
   return 0;
 }

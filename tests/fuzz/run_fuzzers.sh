@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the fuzz tree (clang, sanitizers, libFuzzer) and runs every target for a while on a
-# copy of its seed corpus; fails when any target reports a finding.
+# copy of its seed corpus; fails when any target reports a finding. Each target's line gives its
+# rate (executions a second, on the one core it runs on) and libFuzzer's final line.
 #   tests/fuzz/run_fuzzers.sh            every target for 20 s, two at a time
 #   tests/fuzz/run_fuzzers.sh 300 3      every target for 300 s, three at a time
 # New inputs and findings go to build-fuzz/work/<target>/ and build-fuzz/work/<target>-crash-*.
@@ -33,7 +34,8 @@ run_one() {
     result=FINDING
   fi
   final=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/$target.log" | tail -1)
-  echo "$target: $result  $final"
+  rate=$(sed -n 's/^stat::average_exec_per_sec:[[:space:]]*//p' "$work/$target.log" | tail -1)
+  echo "$target: $result  ${rate:-?} exec/s  $final"
   if [ "$result" != ok ]; then tail -n 40 "$work/$target.log"; fi
   [ "$result" = ok ]
 }
