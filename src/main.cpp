@@ -1,5 +1,5 @@
 #include "control/main_sequence.h"
-#include "host/host_main.h"
+#include "main/run_on_host.h"
 #include "state/program_state.h"
 
 int main(int argc, char** argv) {

@@ -33,7 +33,7 @@ void CheckNodeConfiguration(ProgramState& state) {
   LoadOptions(state);
 
   FileChannels& files = state.services.files;
-  FileOpening(state, OpenedFiles::NodeConfigCheck).Open();
+  FileOpening(state, OpenedFileId::NodeConfigCheck).Open();
   if (GuardedStep(state, [&] { return files.FileLength(ConfigCheckChannel); }) <
       NodeConfigRecordLength) {
     AttentionTone(state);

@@ -19,11 +19,7 @@ void LoadOptions(ProgramState& state) {
   FindPackageDirectory(state);
   FileChannels& files = state.services.files;
   files.CloseFile(OptionsChannel);
-  FileOpening options(state, OpenedFiles::Options);
-  if (!FileExists(options.Name(), state.services.environment)) {
-    EndWithFileReport(state, "  " + options.Name() + " not found!");
-  }
-  options.Open();
+  FileOpening(state, OpenedFileId::Options).OpenOrReport(ReportMissingPackageFile);
   if (GuardedStep(state, [&] { return files.FileLength(OptionsChannel); }) != OptionsRecordLength) {
     EndWithFileReport(state, " Tolvane Not Configured!");
   }
@@ -40,7 +36,7 @@ void CheckConfiguration(ProgramState& state) {
   // The check always sounds its report, whatever the options say.
   state.SoundEnabled = true;
   FileChannels& files = state.services.files;
-  FileOpening(state, OpenedFiles::OptionsCheck).Open();
+  FileOpening(state, OpenedFileId::OptionsCheck).Open();
   state.options.Assign(GuardedStep(
       state, [&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
   const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(OptionsChannel); });

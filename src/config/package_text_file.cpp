@@ -13,20 +13,25 @@
 
 namespace vigilor {
 
+namespace {
+
+[[noreturn]] void ReportMissingText(ProgramState& state, const std::string& name) {
+  NoteMissingFile(state, name);
+  ShowStartupReport(state.services.console,
+                    {"Tolvane Text File Not Found!", "File name : " + name, "Exiting"});
+  state.services.files.CloseAllFiles();
+  // The run did not wait, so it must not end as a success would.
+  state.services.ExitProgram(5);
+}
+
+}  // namespace
+
 void OpenTextFile(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::StartUp);
   LoadOptions(state);
   FileChannels& files = state.services.files;
   files.CloseFile(PackageTextChannel);
-  FileOpening text(state, OpenedFiles::PackageText);
-  if (!FileExists(text.Name(), state.services.environment)) {
-    ShowStartupReport(state.services.console,
-                      {"Tolvane Text File Not Found!", "File name : " + text.Name(), "Exiting"});
-    files.CloseAllFiles();
-    // The run did not wait, so it must not end as a success would.
-    state.services.ExitProgram(5);
-  }
-  text.Open();
+  FileOpening(state, OpenedFileId::PackageText).OpenOrReport(ReportMissingText);
 }
 
 std::string ReadPackageText(ProgramState& state, float line) {

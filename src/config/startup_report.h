@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "dos/console.h"
@@ -17,8 +18,19 @@ inline void ShowStartupReport(Console& console, std::initializer_list<std::strin
   for (const std::string_view line : lines) console.WriteLine(line);
 }
 
+// Names a file the run looked for and did not find on standard error at the end of the run,
+// with where it was looked for (dos/dos_path.h: LookupText).
+void NoteMissingFile(ProgramState& state, std::string_view name);
+
 // The framed report of a missing or damaged file ("  *** Tolvane v1.0 ***", the given line,
 // "  Exiting..."), a 10-tick tone, and exit code 5.
 [[noreturn]] void EndWithFileReport(ProgramState& state, std::string_view secondLine);
+
+// The framed report of a missing file ("  <name> not found!"), with the name shown as given.
+[[noreturn]] void ReportMissingFile(ProgramState& state, std::string_view shownName);
+// The same, as the opener's missing-file report of a FileOpening: a package file shown as it
+// was looked for, a file of the BBS's own as a DOS program shows it.
+[[noreturn]] void ReportMissingPackageFile(ProgramState& state, const std::string& name);
+[[noreturn]] void ReportMissingBbsFile(ProgramState& state, const std::string& name);
 
 }  // namespace vigilor

@@ -24,7 +24,7 @@ RunOutcome RunProgram(ProgramState& state) {
       state.errors.LocationCode = LocationCodes::StartUp;
       MainSequence(state);
     } catch (const RunTimeError& error) {
-      HandleUnguardedError(state, error.ErrorNumber());
+      HandleUnguardedError(state, error.ErrorNumber(), error.Cause());
     } catch (const std::bad_alloc&) {
       // Memory that runs out anywhere is the run-time's out-of-memory error.
       HandleUnguardedError(state, ErrorNumbers::OutOfMemory);
@@ -63,7 +63,7 @@ void MainSequence(ProgramState& state) {
   console.WriteLine("Initalizing...");
 
   // A test that fails for another reason than missing lock support is a run-time error.
-  const bool shareInstalled = FileOpening(state, OpenedFiles::SharingTest).ShareInstalled();
+  const bool shareInstalled = ProbeFileSharing(state, OpenedFileId::SharingTest);
   CheckFileSharing(state, shareInstalled, NetWareShellPresent());
 
   state.mouse.ResetMouse();

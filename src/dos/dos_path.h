@@ -1,11 +1,13 @@
 // DOS file names turned into host paths. On POSIX drive letters map through TOLVANE_DRIVES, both
 // slashes separate and components match without regard to case; on Windows DOS paths are native.
+// The mapping is DOS knowledge over the host's looks at the file system (host/host_paths.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "dos/environment.h"
+#include "host/host_paths.h"
 
 namespace vigilor {
 
@@ -16,13 +18,6 @@ struct HostPath {
   std::string path;  // valid when outcome is Mapped
 };
 
-// A host path is the host's own name for a file rather than a DOS name: it keeps its case, no
-// DOS limit cuts it, and HostPathSeparator joins its components. POSIX: a name that starts
-// with "/". Windows: one that starts with "/", or a UNC name ("\\server\share\dir", "\\?\...").
-bool IsHostPath(std::string_view name);
-// What joins a host path's components: "/", but on Windows the backslash after a UNC name (a
-// "\\?\" name takes no other).
-char HostPathSeparator(std::string_view hostPath);
 // The part of a name that the file-exists test passes on. POSIX: a DOS name's first 79
 // characters, as the DOS name buffer holds them, and a host path whole. Windows: every name
 // whole, since every path there is the system's own.
@@ -35,5 +30,11 @@ std::string_view TestedNamePart(std::string_view name);
 // new file is created under it. A directory on the way that cannot be listed raises the
 // listing's run-time error when neither the name as built nor its upper case is there.
 HostPath ToHostPath(std::string_view dosPath, const Environment& environment);
+
+// Where the file-exists test looked for a name it did not find, for the line on standard
+// error: the host path as built and in the other case, and on which mapped drive; for an
+// unmapped drive its letter and the mappings in force; for a file that is there, why it
+// cannot be read.
+std::string LookupText(std::string_view dosName, const Environment& environment);
 
 }  // namespace vigilor

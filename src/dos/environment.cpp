@@ -7,6 +7,10 @@
 
 namespace vigilor {
 
+Environment Environment::FromProcess() {
+  return Environment(ProcessEnvironment());
+}
+
 std::string Environment::EnvironmentEntry(int n) const {
   if (n < 1) throw RunTimeError(ErrorNumbers::IllegalFunctionCall);
   if (static_cast<std::size_t>(n) > entries_.size()) return {};

@@ -5,19 +5,15 @@
 #include <string_view>
 #include <vector>
 
-namespace vigilor {
+#include "host/host_process.h"
 
-// How variable names are matched: exactly, case included (DOS, POSIX), or without regard to
-// case (Windows, which keeps names as typed: its own search path is spelled "Path").
-enum class NameMatching { Exact, IgnoringCase };
-// This host's rule.
-NameMatching HostNameMatching();
+namespace vigilor {
 
 class Environment {
  public:
   explicit Environment(std::vector<std::string> entries, NameMatching names = HostNameMatching())
       : entries_(std::move(entries)), names_(names) {}
-  // From the process's own environment block.
+  // From the process's own environment block (host/host_process.h).
   static Environment FromProcess();
 
   // The n-th string (n >= 1) in the form NAME=value; empty after the last one.
@@ -30,12 +26,6 @@ class Environment {
   std::vector<std::string> entries_;
   NameMatching names_;
 };
-
-// The words of the command tail as this host gives them: POSIX the arguments, Windows the
-// whole tail of its command line as one word (DOS does not split it).
-std::vector<std::string> ProgramArguments(int argc, char** argv);
-// The character that separates the directories of PATH on this host.
-char PathListSeparator();
 
 // The arguments joined by single blanks, leading blanks skipped, a-z turned into A-Z.
 std::string CommandTail(const std::vector<std::string>& arguments);

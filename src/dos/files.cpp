@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "dos/dos_path.h"
+#include "dos/host_errors.h"
 #include "dos/run_time_error.h"
 #include "host/host_file.h"
+#include "host/host_paths.h"
 
 namespace vigilor {
 
@@ -106,6 +108,38 @@ void CheckPosition(std::int64_t position) {
   if (position < 1) throw RunTimeError(ErrorNumbers::BadRecordNumber);
 }
 
+// The DOS name on a drive that no mapping names, with the mappings in force.
+[[noreturn]] void RaiseUnmappedDrive(std::string_view name, const Environment& environment) {
+  throw RunTimeError(ErrorNumbers::PathNotFound,
+                     HostCause{HostCall::Open, std::string(name), 0, HostFinding::UnmappedDrive,
+                               "TOLVANE_DRIVES=" + environment.EnvironmentValue("TOLVANE_DRIVES")});
+}
+
+// The run-time error of a failed open: a missing file is 53 where its directory is there and
+// the open would not create it, 76 otherwise.
+RunTimeError OpenError(const HostCause& cause, HostOpenMode mode) {
+  int number = ErrorNumberOf(cause);
+  if (number == ErrorNumbers::FileNotFound &&
+      (mode != HostOpenMode::ReadExisting || !HostHoldingDirectoryExists(cause.path))) {
+    number = ErrorNumbers::PathNotFound;
+  }
+  return RunTimeError(number, cause);
+}
+
+HostFile OpenOnHost(const std::string& path, HostOpenMode mode, ShareRequest share,
+                    DosAccess access) {
+  try {
+    return HostFile(path, mode, share, access);
+  } catch (const HostFailure& failure) {
+    throw OpenError(failure.Cause(), mode);
+  }
+}
+
+[[noreturn]] void RaiseReadBefore(const std::string& path) {
+  throw RunTimeError(ErrorNumbers::PathFileAccessError,
+                     HostCause{HostCall::Open, path, 0, HostFinding::ReadByThisRun, {}});
+}
+
 }  // namespace
 
 struct OpenChannel {
@@ -126,6 +160,7 @@ struct OpenChannel {
   int recordLength;
   std::int64_t nextByte = 0;    // binary and input: offset of the next byte read
   std::int64_t nextRecord = 1;  // random: number of the next record read
+  std::int64_t linesRead = 0;   // input: the lines read so far
   // Input: bytes read ahead; buffer[bufferIndex] is the byte at nextByte.
   std::string buffer;
   std::size_t bufferIndex = 0;
@@ -136,7 +171,7 @@ struct OpenChannel {
   // The next byte of an input channel, read ahead in chunks; none at the end of the file.
   std::optional<char> PeekByte() {
     if (bufferIndex == buffer.size()) {
-      buffer = file.ReadAt(nextByte, TextChunk);
+      buffer = OnHost([&] { return file.ReadAt(nextByte, TextChunk); });
       bufferIndex = 0;
       if (buffer.empty()) return std::nullopt;
     }
@@ -167,19 +202,17 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
   }
   if (name.empty()) throw RunTimeError(ErrorNumbers::BadFileName);
   const HostPath path = ToHostPath(name, environment_);
-  if (path.outcome == PathOutcome::UnmappedDrive) throw RunTimeError(ErrorNumbers::PathNotFound);
+  if (path.outcome == PathOutcome::UnmappedDrive) RaiseUnmappedDrive(name, environment_);
 
   HostOpenMode hostMode = HostModeOf(mode);
   if (missing == MissingFile::Refuse && hostMode == HostOpenMode::ReadCreating) {
     hostMode = HostOpenMode::ReadExisting;
   }
   // Looked at before the open too, which would truncate an output file.
-  if (Writes(mode) && ReadBefore(HostPathIdentity(path.path))) {
-    throw RunTimeError(ErrorNumbers::PathFileAccessError);
-  }
-  HostFile file(path.path, hostMode, ShareOf(modeWord), AccessOf(modeWord, mode));
-  const FileIdentity identity = file.Identity();
-  if (Writes(mode) && ReadBefore(identity)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (Writes(mode) && ReadBefore(HostPathIdentity(path.path))) RaiseReadBefore(path.path);
+  HostFile file = OpenOnHost(path.path, hostMode, ShareOf(modeWord), AccessOf(modeWord, mode));
+  const FileIdentity identity = OnHost([&] { return file.Identity(); });
+  if (Writes(mode) && ReadBefore(identity)) RaiseReadBefore(path.path);
   if (!Writes(mode) &&
       std::none_of(readFiles_.begin(), readFiles_.end(), [&](const ReadFile& read) {
         return read.identity == identity && read.hostPath == path.path;
@@ -194,7 +227,7 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
 void FileChannels::CloseFile(int channel) {
   if (channel < 1 || channel > MaxChannel) throw RunTimeError(ErrorNumbers::BadFileNumber);
   // Closing a channel that is not open is allowed, as in BASIC.
-  if (auto open = std::move(channels_[channel])) open->file.Close();
+  if (auto open = std::move(channels_[channel])) OnHost([&] { open->file.Close(); });
 }
 
 void FileChannels::CloseAllFiles() {
@@ -251,11 +284,11 @@ void FileChannels::ReadRecordInto(int channel, std::optional<std::int32_t> posit
   const auto size = static_cast<std::size_t>(length);
   if (open.mode == ChannelMode::Binary) {
     const std::int64_t offset = position ? *position - 1 : open.nextByte;
-    open.file.ReadAt(offset, size, data);
+    OnHost([&] { open.file.ReadAt(offset, size, data); });
     open.nextByte = offset + static_cast<std::int64_t>(data.size());
   } else {
     const std::int64_t record = position ? *position : open.nextRecord;
-    open.file.ReadAt((record - 1) * open.recordLength, size, data);
+    OnHost([&] { open.file.ReadAt((record - 1) * open.recordLength, size, data); });
     open.nextRecord = record + 1;
   }
   // Bytes past the end of the file read as zero.
@@ -279,13 +312,14 @@ void FileChannels::SeekFile(int channel, std::int32_t position) {
       break;
     case ChannelMode::Output:
     case ChannelMode::Append:
-      open.file.SeekTo(position - 1);
+      OnHost([&] { open.file.SeekTo(position - 1); });
       break;
   }
 }
 
 std::int32_t FileChannels::FileLength(int channel) {
-  return ClampToInt32(Channel(channel).file.Size());
+  OpenChannel& open = Channel(channel);
+  return ClampToInt32(OnHost([&] { return open.file.Size(); }));
 }
 
 std::int32_t FileChannels::FilePosition(int channel) {
@@ -300,14 +334,19 @@ std::int32_t FileChannels::FilePosition(int channel) {
     case ChannelMode::Append:
       break;
   }
-  return ClampToInt32(open.file.Offset());
+  return ClampToInt32(OnHost([&] { return open.file.Offset(); }));
 }
 
 std::string FileChannels::ReadTextLine(int channel) {
   OpenChannel& open = Channel(channel);
   if (open.Writable()) throw RunTimeError(ErrorNumbers::InputPastEndOfFile);
   if (open.Readable()) throw RunTimeError(ErrorNumbers::BadFileMode);
-  if (!open.PeekByte()) throw RunTimeError(ErrorNumbers::InputPastEndOfFile);
+  if (!open.PeekByte()) {
+    throw RunTimeError(ErrorNumbers::InputPastEndOfFile,
+                       HostCause{HostCall::Read, open.hostPath, 0, HostFinding::EndsBeforeLine,
+                                 std::to_string(open.linesRead)});
+  }
+  ++open.linesRead;
   // A line of another program's file may be of any length: the characters past the longest
   // text are skipped chunk by chunk, so memory stays bounded.
   std::string line;
@@ -333,7 +372,7 @@ void FileChannels::WriteTextLine(int channel, std::string_view text) {
   std::string line(text);
   line += CarriageReturn;
   line += LineFeed;
-  open.file.Write(line);
+  OnHost([&] { open.file.Write(line); });
 }
 
 bool CanOpenForReading(std::string_view name, const Environment& environment) {
@@ -348,8 +387,15 @@ bool CanOpenForReading(std::string_view name, const Environment& environment) {
 
 bool ShareInstalled(std::string_view name, const Environment& environment) {
   const HostPath path = ToHostPath(name, environment);
-  if (path.outcome == PathOutcome::UnmappedDrive) throw RunTimeError(ErrorNumbers::PathNotFound);
-  return HostShareInstalled(path.path);
+  if (path.outcome == PathOutcome::UnmappedDrive) RaiseUnmappedDrive(name, environment);
+  try {
+    return HostShareInstalled(path.path);
+  } catch (const HostFailure& failure) {
+    if (failure.Cause().call == HostCall::Open) {
+      throw OpenError(failure.Cause(), HostOpenMode::ReadExisting);
+    }
+    throw RunTimeErrorOf(failure.Cause());
+  }
 }
 
 }  // namespace vigilor

@@ -6,7 +6,7 @@
 namespace vigilor {
 
 namespace {
-constexpr std::array<std::pair<int, std::string_view>, 19> kMeanings{{
+constexpr auto kMeanings = std::to_array<std::pair<int, std::string_view>>({
     {ErrorNumbers::IllegalFunctionCall, "illegal function call"},
     {ErrorNumbers::OutOfMemory, "out of memory"},
     {ErrorNumbers::BadFileNumber, "bad file name or number"},
@@ -26,7 +26,7 @@ constexpr std::array<std::pair<int, std::string_view>, 19> kMeanings{{
     {ErrorNumbers::AdvancedFeatureUnavailable, "advanced feature unavailable"},
     {ErrorNumbers::PathFileAccessError, "path/file access error"},
     {ErrorNumbers::PathNotFound, "path not found"},
-}};
+});
 }  // namespace
 
 std::string_view ErrorMeaning(int errorNumber) {
@@ -36,17 +36,10 @@ std::string_view ErrorMeaning(int errorNumber) {
   return "unknown error";
 }
 
-RunTimeError::RunTimeError(int errorNumber, FileHolders holders)
+RunTimeError::RunTimeError(int errorNumber, std::optional<HostCause> cause)
     : errorNumber_(errorNumber),
-      holders_(std::move(holders)),
+      cause_(std::move(cause)),
       message_("run-time error " + std::to_string(errorNumber) + " (" +
                std::string(ErrorMeaning(errorNumber)) + ")") {}
-
-int MapHostError(std::span<const HostErrorMapping> table, long hostError, int otherwise) {
-  for (const HostErrorMapping& mapping : table) {
-    if (mapping.hostError == hostError) return mapping.errorNumber;
-  }
-  return otherwise;
-}
 
 }  // namespace vigilor

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <exception>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "host/file_holders.h"
+#include "host/host_error.h"
 
 namespace vigilor {
 
@@ -36,26 +36,19 @@ inline constexpr int PathNotFound = 76;
 // A short English meaning of an error number, for the one-line report of an unhandled error.
 std::string_view ErrorMeaning(int errorNumber);
 
-// A host's error code (errno, a Windows system error) and the run-time error it stands for.
-struct HostErrorMapping {
-  long hostError;
-  int errorNumber;
-};
-// The error number that the table gives hostError, otherwise the given one.
-int MapHostError(std::span<const HostErrorMapping> table, long hostError, int otherwise);
-
-// Raised by a service that fails; caught where the calling unit's handler is installed. A
-// sharing conflict carries who holds the file, as far as the host can tell.
+// Raised by a service that fails; caught where the calling unit's handler is installed. An
+// error that comes from the host, or from a check of the program's own on a file, carries its
+// cause: the call, the host path and the host's own error, or what was checked.
 class RunTimeError : public std::exception {
  public:
-  explicit RunTimeError(int errorNumber, FileHolders holders = {});
+  explicit RunTimeError(int errorNumber, std::optional<HostCause> cause = std::nullopt);
   int ErrorNumber() const { return errorNumber_; }
-  const FileHolders& Holders() const { return holders_; }
+  const std::optional<HostCause>& Cause() const { return cause_; }
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   int errorNumber_;
-  FileHolders holders_;
+  std::optional<HostCause> cause_;
   std::string message_;
 };
 

@@ -17,11 +17,10 @@ void Sound::PlayTone(int frequency, double ticks) {
   if (toneStarted_) clock_.SleepUntil(toneEndsAt_);
   const double now = host_.MonotonicSeconds();
   const double seconds = ticks * TickSeconds;
-  // A tone of no length is recorded but never reaches the device.
+  // A tone of no length never reaches the device.
   if (ticks > 0) host_.StartTone(frequency, seconds);
   toneEndsAt_ = now + seconds;
   toneStarted_ = true;
-  tones_.push_back({frequency, ticks, now});
 }
 
 }  // namespace vigilor

@@ -33,6 +33,14 @@ void ResolveActiveUnit(ErrorState& errors) {
   }
 }
 
+// The line of the error that ends the run, as the host's tools say it: its cause, then the
+// run-time error. An error of the run-time's own (a bad argument, say) has no cause to name.
+void NoteEndingError(ErrorState& errors, int errorNumber, const std::optional<HostCause>& cause) {
+  if (!cause) return;
+  errors.AddDiagnostic("vigilor: " + CauseText(*cause) + ": run-time error " +
+                       std::to_string(errorNumber));
+}
+
 // The node directory as the log's name uses it: up to a NUL inside the field (a DOS name ends
 // there), then trimmed.
 std::string TrimmedNodeDir(const ProgramState& state) {
@@ -51,15 +59,15 @@ class ErrorLog {
     try {
       files.CloseFile(ErrorLogChannel);
     } catch (const RunTimeError& error) {
-      Failed(error.ErrorNumber());
+      Failed(error);
     }
-    const std::uint16_t mode = unit == ErrorUnit::StartUp ? FileModes::AppendReadWriteShared
-                                                          : OpenedFiles::ErrorLog.modeWord;
+    const OpenedFile& log = OpenedFileOf(unit == ErrorUnit::StartUp ? OpenedFileId::StartUpErrorLog
+                                                                    : OpenedFileId::ErrorLog);
     try {
-      files.OpenFile(name_, ErrorLogChannel, 0, mode);
+      files.OpenFile(name_, ErrorLogChannel, 0, log.modeWord);
       open_ = true;
     } catch (const RunTimeError& error) {
-      Failed(error.ErrorNumber());
+      Failed(error);
     }
   }
   ~ErrorLog() {
@@ -94,27 +102,35 @@ class ErrorLog {
     try {
       state_.services.files.WriteTextLine(ErrorLogChannel, std::exchange(pending_, {}));
     } catch (const RunTimeError& error) {
-      Failed(error.ErrorNumber());
+      Failed(error);
     }
   }
 
  private:
-  void Failed(int errorNumber) {
+  // Named on standard error with its cause: "vigilor: TOLVANE.ERR: <cause>: not written".
+  void Failed(const RunTimeError& error) {
     open_ = false;
     try {
       state_.services.files.CloseFile(ErrorLogChannel);
     } catch (const RunTimeError&) {
       // Already failed: the first reason is the one reported.
     }
-    std::string shown = name_;
-    try {
-      const HostPath path = ToHostPath(name_, state_.services.environment);
-      if (path.outcome == PathOutcome::Mapped) shown = path.path;
-    } catch (const RunTimeError&) {
-      // A directory on the way cannot be listed: the name as built says enough.
+    std::string cause;
+    if (error.Cause()) {
+      cause = CauseText(*error.Cause());
+    } else {
+      std::string shown = name_;
+      try {
+        const HostPath path = ToHostPath(name_, state_.services.environment);
+        if (path.outcome == PathOutcome::Mapped) shown = path.path;
+      } catch (const RunTimeError&) {
+        // A directory on the way cannot be listed: the name as built says enough.
+      }
+      cause = shown + ": " + error.what();
     }
-    state_.errors.diagnostic = "vigilor: the error log " + shown +
-                               " could not be written: " + RunTimeError(errorNumber).what();
+    state_.errors.AddDiagnostic(
+        "vigilor: " + std::string(OpenedFileOf(OpenedFileId::ErrorLog).name) + ": " + cause +
+        ": not written");
   }
 
   ProgramState& state_;
@@ -141,32 +157,9 @@ void PrintAt(WindowToolkit& windows, int row, int foreground, std::string_view t
   windows.PrintInWindow(PrintModes::LineStay, text);
 }
 
-// The DOS name as shown, and its host path where it maps to another name.
-std::string NameAndHostPath(const ProgramState& state, const std::string& fileName) {
-  try {
-    const HostPath path = ToHostPath(fileName, state.services.environment);
-    if (path.outcome == PathOutcome::Mapped && path.path != fileName) {
-      return fileName + " (" + path.path + ")";
-    }
-  } catch (const RunTimeError&) {
-    // A directory on the way cannot be listed: the name as built says enough.
-  }
-  return fileName;
-}
-
-// Who held the file at the last retry, for standard error once the terminal is restored: the
-// window and the log have no room for it.
-void NoteHolders(ProgramState& state, const std::string& fileName, const FileHolders& holders) {
-  std::string& diagnostic = state.errors.diagnostic;
-  if (!diagnostic.empty()) diagnostic += '\n';
-  diagnostic += "vigilor: " + NameAndHostPath(state, fileName) + " is held by " +
-                HoldersText(holders) + ": run-time error " +
-                std::to_string(ErrorNumbers::PermissionDenied);
-}
-
 // Returns when the failed step is to be run again; after the last retry it ends the program.
 void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fileName,
-                     ErrorLog& log, const FileHolders& holders) {
+                     ErrorLog& log, const std::optional<HostCause>& cause) {
   WindowToolkit& windows = state.windows;
   windows.OpenWindow(ConflictWindowLayout());
   PrintAt(windows, 1, 4, PermissionText);
@@ -207,8 +200,8 @@ void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fil
   // run without a terminal) still says why the run ended, where the waits say it.
   std::string ending = tried;
   console.WriteText(CentreText(ending));
-  NoteHolders(state, fileName, holders);
   // The run never got past the conflict, so it must not end as a success would.
+  NoteEndingError(state.errors, ErrorNumbers::PermissionDenied, cause);
   state.services.ExitProgram(ErrorNumbers::PermissionDenied);
 }
 
@@ -230,7 +223,8 @@ void ShowErrorTexts(ProgramState& state) {
   state.services.ExitProgram(exitCode);
 }
 
-[[noreturn]] void Report(ProgramState& state, ErrorUnit unit, int errorNumber, ErrorLog& log) {
+[[noreturn]] void Report(ProgramState& state, ErrorUnit unit, int errorNumber, ErrorLog& log,
+                         const std::optional<HostCause>& cause) {
   const ReportTexts texts = ReportTextsOf(state, unit, errorNumber);
   state.errors.ErrorText1 = texts.text1;
   state.errors.ErrorText2 = texts.text2;
@@ -244,6 +238,7 @@ void ShowErrorTexts(ProgramState& state) {
   DrawErrorBox(state);
   ShowErrorTexts(state);
   state.services.clock.PauseSeconds(ReportPauseSeconds);
+  NoteEndingError(state.errors, errorNumber, cause);
   EndRun(state, errorNumber);
 }
 
@@ -271,7 +266,7 @@ void ShowErrorTexts(ProgramState& state) {
 }
 
 void Handle(ProgramState& state, ErrorUnit unit, int errorNumber, bool mayRetry,
-            const FileHolders& holders = {}) {
+            const std::optional<HostCause>& cause) {
   ErrorState& errors = state.errors;
   int secondNumber = 0;
   try {
@@ -280,10 +275,10 @@ void Handle(ProgramState& state, ErrorUnit unit, int errorNumber, bool mayRetry,
     ErrorLog log(state, unit);
     if (errors.retryCount[static_cast<int>(unit)] <= 1) log.Header();
     if (errorNumber == ErrorNumbers::PermissionDenied && mayRetry) {
-      SharingConflict(state, unit, fileName, log, holders);
+      SharingConflict(state, unit, fileName, log, cause);
       return;
     }
-    Report(state, unit, errorNumber, log);
+    Report(state, unit, errorNumber, log, cause);
   } catch (const RunTimeError& second) {
     secondNumber = second.ErrorNumber();
   } catch (const std::bad_alloc&) {
@@ -316,23 +311,22 @@ UnitOperation::~UnitOperation() {
   ResolveActiveUnit(errors_);
 }
 
-void HandleRunTimeError(ProgramState& state, int errorNumber, const FileHolders& holders) {
+void HandleRunTimeError(ProgramState& state, int errorNumber, std::optional<HostCause> cause) {
   state.errors.unwoundFrom.reset();
-  Handle(state, state.errors.activeUnit, errorNumber, true, holders);
+  Handle(state, state.errors.activeUnit, errorNumber, true, cause);
 }
 
-void HandleUnguardedError(ProgramState& state, int errorNumber) {
+void HandleUnguardedError(ProgramState& state, int errorNumber, std::optional<HostCause> cause) {
   const ErrorUnit unit = state.errors.unwoundFrom.value_or(state.errors.activeUnit);
   state.errors.unwoundFrom.reset();
-  Handle(state, unit, errorNumber, false);
+  Handle(state, unit, errorNumber, false, cause);
   EndRun(state, errorNumber);
 }
 
 std::string ReportFileName(const ProgramState& state) {
   const OpenedFile* file = FileOfCode(state.errors.FileCode);
   if (file == nullptr) return "????????.???";
-  if (file->namedBy == NamedBy::PackageDir)
-    return TrimText(state.PackageDir) + std::string(file->name);
+  if (NamedByPackageDir(file->kind)) return TrimText(state.PackageDir) + std::string(file->name);
   return ShownName(state.errors.ReportedFile);
 }
 
@@ -341,7 +335,7 @@ std::string ErrorCodeText(const ProgramState& state) {
 }
 
 std::string ErrorLogName(const ProgramState& state) {
-  return AppendToDirectory(TrimmedNodeDir(state), OpenedFiles::ErrorLog.name);
+  return AppendToDirectory(TrimmedNodeDir(state), OpenedFileOf(OpenedFileId::ErrorLog).name);
 }
 
 ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber) {

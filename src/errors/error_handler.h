@@ -6,7 +6,9 @@
 #pragma once
 
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "dos/run_time_error.h"
 #include "state/error_state.h"
@@ -35,28 +37,30 @@ class UnitOperation {
 };
 
 // Handles a run-time error of the active unit. Returns only when the failed step is to be run
-// again (a sharing conflict with retries left); otherwise it ends the program. holders are
-// the conflict's: named on standard error when the last retry fails.
-void HandleRunTimeError(ProgramState& state, int errorNumber, const FileHolders& holders = {});
+// again (a sharing conflict with retries left); otherwise it ends the program, and the error's
+// cause, where it has one, is named on standard error once the terminal is restored.
+void HandleRunTimeError(ProgramState& state, int errorNumber,
+                        std::optional<HostCause> cause = std::nullopt);
 
 // An error that no guarded step took: reported by the unit it left, never retried.
-[[noreturn]] void HandleUnguardedError(ProgramState& state, int errorNumber);
+[[noreturn]] void HandleUnguardedError(ProgramState& state, int errorNumber,
+                                       std::optional<HostCause> cause = std::nullopt);
 
 // Runs one service step; a run-time error goes to the handler, which may run the step again.
 template <class Step>
 auto GuardedStep(ProgramState& state, Step&& step) -> decltype(step()) {
   for (;;) {
     int errorNumber = 0;
-    FileHolders holders;
+    std::optional<HostCause> cause;
     try {
       return step();
     } catch (const RunTimeError& error) {
       errorNumber = error.ErrorNumber();
-      holders = error.Holders();
+      cause = error.Cause();
     } catch (const std::bad_alloc&) {
       errorNumber = ErrorNumbers::OutOfMemory;
     }
-    HandleRunTimeError(state, errorNumber, holders);
+    HandleRunTimeError(state, errorNumber, std::move(cause));
   }
 }
 

@@ -1,11 +1,13 @@
-// Every file the program opens, in one table: the channel it is opened on, the FileCode that
-// names it in the handler's reports, how the handler builds the name it shows, the location
-// code in force when it is opened, and the open's mode. A file is opened only through a
+// Every file the program opens, in one table indexed by OpenedFileId: the channel it is opened
+// on, the FileCode that names it in the handler's reports, what kind of entry it is (and so how
+// the handler builds the name it shows), and the open's mode. A file is opened only through a
 // FileOpening of its entry, which tells the handler the file as the opener first looks at it
 // and opens that same name, so that a report cannot name another file than the one that failed.
+// The kind of an entry decides at compile time how it may be opened.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,104 +29,150 @@ inline constexpr int NodeConfigChannel = 7;
 inline constexpr int ConfigCheckChannel = 8;
 inline constexpr int PackageTextChannel = 10;
 
-// Where a file's name comes from, and so how the handler shows it.
-enum class NamedBy {
-  PackageDir,  // PackageDir + the entry's name; shown with PackageDir trimmed
-  NodeDir,     // the trimmed NodeDir + "\" + the entry's name (the error log)
-  Opener,      // a name that the opener builds (PCBOARD.DAT in the node's directory, the
-               // status file that its line 41 names); shown as it was opened
+// What an entry is, and so where its name comes from and how it is opened.
+enum class FileKind : std::uint8_t {
+  Package,       // PackageDir + the entry's name, shown with PackageDir trimmed; opened by
+                 // FileOpening on its channel
+  OpenerNamed,   // a name that the opener builds (PCBOARD.DAT in the node's directory, the
+                 // status file that its line 41 names), shown as it was opened; opened by
+                 // FileOpening on its channel
+  SharingProbe,  // a package file that the file-sharing test looks at on the host, on no
+                 // channel (ProbeFileSharing)
+  HandlerLog,    // the trimmed NodeDir + "\" + the entry's name; opened by the handler itself,
+                 // which sets no FileCode
 };
 
+enum class OpenedFileId : std::uint8_t {
+  Options,
+  OptionsCheck,
+  PackageText,
+  NodeConfigCheck,
+  NodeConfigWait,
+  BbsConfig,
+  NodeStatus,
+  SharingTest,
+  ErrorLog,
+  StartUpErrorLog,
+  Count,  // not a file: the number of entries
+};
+inline constexpr std::size_t OpenedFileCount = static_cast<std::size_t>(OpenedFileId::Count);
+
 struct OpenedFile {
+  OpenedFileId id;  // its own index, so that a row cannot stand at another's place
+  FileKind kind;
   int channel;
-  std::int16_t fileCode;  // FileCodes::None: the handler's own log, which sets no code
-  NamedBy namedBy;
+  std::int16_t fileCode;
   std::string_view name{};  // the file's own name; empty when the opener gives all of it
-  std::int16_t location = LocationCodes::Caller;  // the opener's code, or LocationCodes::Caller
   std::uint16_t modeWord = 0;
   int recordLength = 0;
   MissingFile missing = MissingFile::CreateEmpty;
 };
 
-namespace OpenedFiles {
-inline constexpr OpenedFile Options{.channel = OptionsChannel,
-                                    .fileCode = FileCodes::Options,
-                                    .namedBy = NamedBy::PackageDir,
-                                    .name = "Tolvane.opt",
-                                    .location = LocationCodes::Caller,
-                                    .modeWord = FileModes::BinaryReadShared};
-// The configuration check reads it whole again, read and write.
-inline constexpr OpenedFile OptionsCheck{.channel = OptionsChannel,
-                                         .fileCode = FileCodes::Options,
-                                         .namedBy = NamedBy::PackageDir,
-                                         .name = "Tolvane.opt",
-                                         .location = LocationCodes::CheckConfiguration,
-                                         .modeWord = FileModes::BinaryReadWriteShared};
-inline constexpr OpenedFile PackageText{.channel = PackageTextChannel,
-                                        .fileCode = FileCodes::PackageText,
-                                        .namedBy = NamedBy::PackageDir,
-                                        .name = "Tolvane.dat",
-                                        .location = LocationCodes::Caller,
-                                        .modeWord = FileModes::BinaryReadWriteShared};
-// The test for file-sharing support, on the text file just opened.
-inline constexpr OpenedFile SharingTest{.channel = NoChannel,
-                                        .fileCode = FileCodes::PackageText,
-                                        .namedBy = NamedBy::PackageDir,
-                                        .name = "Tolvane.dat",
-                                        .location = LocationCodes::MainSequence};
-// A missing file is created empty here, so the package shows up as not configured.
-inline constexpr OpenedFile NodeConfigCheck{.channel = ConfigCheckChannel,
-                                            .fileCode = FileCodes::NodeConfig,
-                                            .namedBy = NamedBy::PackageDir,
-                                            .name = "Tolvane.cfg",
-                                            .location = LocationCodes::CheckConfiguration,
-                                            .modeWord = FileModes::RandomReadShared,
-                                            .recordLength = NodeConfigRecordLength};
-// The wait's read of its node's record; a wait for up has set its code on entry.
-inline constexpr OpenedFile NodeConfigWait{.channel = NodeConfigChannel,
-                                           .fileCode = FileCodes::NodeConfig,
-                                           .namedBy = NamedBy::PackageDir,
-                                           .name = "Tolvane.cfg",
-                                           .location = LocationCodes::Caller,
-                                           .modeWord = FileModes::RandomReadWriteShared,
-                                           .recordLength = NodeConfigRecordLength};
-// In the node's directory (NodeDir), in compatibility mode.
-inline constexpr OpenedFile BbsConfig{.channel = BbsConfigChannel,
-                                      .fileCode = FileCodes::BbsConfig,
-                                      .namedBy = NamedBy::Opener,
-                                      .name = "pcboard.dat",
-                                      .location = LocationCodes::Caller,
-                                      .modeWord = FileModes::InputCompatibility};
-// Named by line 41 of PCBOARD.DAT; a file of the running nodes, never created. Read and write
-// for DOS, so a node's deny write keeps it out; the host opens it for reading only.
-inline constexpr OpenedFile NodeStatus{.channel = NodeStatusChannel,
-                                       .fileCode = FileCodes::NodeStatus,
-                                       .namedBy = NamedBy::Opener,
-                                       .location = LocationCodes::Caller,
-                                       .modeWord = FileModes::BinaryReadWriteShared,
-                                       .missing = MissingFile::Refuse};
-// Opened by the handler itself, never through a FileOpening; the start-up unit's instance
-// opens it read and write (AppendReadWriteShared).
-inline constexpr OpenedFile ErrorLog{.channel = ErrorLogChannel,
-                                     .fileCode = FileCodes::None,
-                                     .namedBy = NamedBy::NodeDir,
-                                     .name = "TOLVANE.ERR",
-                                     .location = LocationCodes::Caller,
-                                     .modeWord = FileModes::AppendWriteShared};
-}  // namespace OpenedFiles
+inline constexpr auto OpenedFileTable = std::to_array<OpenedFile>({
+    {.id = OpenedFileId::Options,
+     .kind = FileKind::Package,
+     .channel = OptionsChannel,
+     .fileCode = FileCodes::Options,
+     .name = "Tolvane.opt",
+     .modeWord = FileModes::BinaryReadShared},
+    // The configuration check reads it whole again, read and write.
+    {.id = OpenedFileId::OptionsCheck,
+     .kind = FileKind::Package,
+     .channel = OptionsChannel,
+     .fileCode = FileCodes::Options,
+     .name = "Tolvane.opt",
+     .modeWord = FileModes::BinaryReadWriteShared},
+    {.id = OpenedFileId::PackageText,
+     .kind = FileKind::Package,
+     .channel = PackageTextChannel,
+     .fileCode = FileCodes::PackageText,
+     .name = "Tolvane.dat",
+     .modeWord = FileModes::BinaryReadWriteShared},
+    // A missing file is created empty here, so the package shows up as not configured.
+    {.id = OpenedFileId::NodeConfigCheck,
+     .kind = FileKind::Package,
+     .channel = ConfigCheckChannel,
+     .fileCode = FileCodes::NodeConfig,
+     .name = "Tolvane.cfg",
+     .modeWord = FileModes::RandomReadShared,
+     .recordLength = NodeConfigRecordLength},
+    // The wait's read of its node's record.
+    {.id = OpenedFileId::NodeConfigWait,
+     .kind = FileKind::Package,
+     .channel = NodeConfigChannel,
+     .fileCode = FileCodes::NodeConfig,
+     .name = "Tolvane.cfg",
+     .modeWord = FileModes::RandomReadWriteShared,
+     .recordLength = NodeConfigRecordLength},
+    // In the node's directory (NodeDir), in compatibility mode.
+    {.id = OpenedFileId::BbsConfig,
+     .kind = FileKind::OpenerNamed,
+     .channel = BbsConfigChannel,
+     .fileCode = FileCodes::BbsConfig,
+     .name = "pcboard.dat",
+     .modeWord = FileModes::InputCompatibility},
+    // Named by line 41 of PCBOARD.DAT; a file of the running nodes, never created. Read and
+    // write for DOS, so a node's deny write keeps it out; the host opens it for reading only.
+    {.id = OpenedFileId::NodeStatus,
+     .kind = FileKind::OpenerNamed,
+     .channel = NodeStatusChannel,
+     .fileCode = FileCodes::NodeStatus,
+     .modeWord = FileModes::BinaryReadWriteShared,
+     .missing = MissingFile::Refuse},
+    // The test for file-sharing support, on the text file just opened.
+    {.id = OpenedFileId::SharingTest,
+     .kind = FileKind::SharingProbe,
+     .channel = NoChannel,
+     .fileCode = FileCodes::PackageText,
+     .name = "Tolvane.dat"},
+    // The configuration and wait units' instances append to it write-only.
+    {.id = OpenedFileId::ErrorLog,
+     .kind = FileKind::HandlerLog,
+     .channel = ErrorLogChannel,
+     .fileCode = FileCodes::None,
+     .name = "TOLVANE.ERR",
+     .modeWord = FileModes::AppendWriteShared},
+    // The start-up unit's instance opens it read and write.
+    {.id = OpenedFileId::StartUpErrorLog,
+     .kind = FileKind::HandlerLog,
+     .channel = ErrorLogChannel,
+     .fileCode = FileCodes::None,
+     .name = "TOLVANE.ERR",
+     .modeWord = FileModes::AppendReadWriteShared},
+});
 
-inline constexpr std::array<const OpenedFile*, 9> OpenedFileTable{
-    &OpenedFiles::Options,     &OpenedFiles::OptionsCheck,    &OpenedFiles::PackageText,
-    &OpenedFiles::SharingTest, &OpenedFiles::NodeConfigCheck, &OpenedFiles::NodeConfigWait,
-    &OpenedFiles::BbsConfig,   &OpenedFiles::NodeStatus,      &OpenedFiles::ErrorLog};
+constexpr const OpenedFile& OpenedFileOf(OpenedFileId id) {
+  return OpenedFileTable[static_cast<std::size_t>(id)];
+}
+
+// Every id has its row, at its own place; only the sharing probe has no channel, and only the
+// handler's log no FileCode.
+constexpr bool EveryRowInItsPlace() {
+  if (OpenedFileTable.size() != OpenedFileCount) return false;
+  for (std::size_t index = 0; index < OpenedFileTable.size(); ++index) {
+    const OpenedFile& file = OpenedFileTable[index];
+    if (static_cast<std::size_t>(file.id) != index ||
+        (file.channel == NoChannel) != (file.kind == FileKind::SharingProbe) ||
+        (file.fileCode == FileCodes::None) != (file.kind == FileKind::HandlerLog)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EveryRowInItsPlace());
+
+constexpr bool NamedByPackageDir(FileKind kind) {
+  return kind == FileKind::Package || kind == FileKind::SharingProbe;
+}
 
 // The handler finds a file's name by its code alone, so every entry of one code must be named
 // the same way.
 constexpr bool OneNamePerFileCode() {
-  for (const OpenedFile* file : OpenedFileTable) {
-    for (const OpenedFile* other : OpenedFileTable) {
-      if (file->fileCode == other->fileCode &&
-          (file->namedBy != other->namedBy || file->name != other->name)) {
+  for (const OpenedFile& file : OpenedFileTable) {
+    for (const OpenedFile& other : OpenedFileTable) {
+      if (file.fileCode == other.fileCode &&
+          (NamedByPackageDir(file.kind) != NamedByPackageDir(other.kind) ||
+           file.name != other.name)) {
         return false;
       }
     }
@@ -136,28 +184,62 @@ static_assert(OneNamePerFileCode());
 // The entry that FileCode names in reports; nullptr for a code of no entry ("????????.???").
 const OpenedFile* FileOfCode(std::int16_t fileCode);
 
-// One open of a file of the table. Made where the opener first looks at the file (its exists
-// test, its missing-file report), it tells the handler at once which file a run-time error
-// from here on concerns (FileCode, and the name as opened); Open then opens that same name,
-// with the entry's channel and mode, as one guarded step.
+namespace detail {
+// Never defined: a call of it in a constant evaluation fails the build there.
+void AnEntryOfAnotherKind();
+}  // namespace detail
+
+// An id that names an entry of the kind given, as checked where it is written: an id of
+// another kind does not build.
+template <FileKind Kind>
+struct FileOfKind {
+  // Implicit, so that a caller passes the id itself.
+  consteval FileOfKind(OpenedFileId file) : id(file) {
+    if (OpenedFileOf(file).kind != Kind) detail::AnEntryOfAnotherKind();
+  }
+  OpenedFileId id;
+};
+using PackageFile = FileOfKind<FileKind::Package>;
+using OpenerNamedFile = FileOfKind<FileKind::OpenerNamed>;
+using SharingProbeFile = FileOfKind<FileKind::SharingProbe>;
+
+// The opener's report of a file that is not there, given the name looked for; it ends the run.
+using MissingFileReport = void (*)(ProgramState& state, const std::string& name);
+
+// One open of a file of the table. It tells the handler which file a run-time error from here
+// on concerns (FileCode, and the name as opened): a package file at once, where the opener
+// first looks at it (its exists test, its missing-file report), a file that the opener names
+// at its open (the look for a BBS file and its report still concern the file before). Open
+// then opens that same name, with the entry's channel and mode, as one guarded step.
 class FileOpening {
  public:
-  // A file named by PackageDir.
-  FileOpening(ProgramState& state, const OpenedFile& file);
+  // A package file, named by PackageDir.
+  FileOpening(ProgramState& state, PackageFile file);
   // A file whose name the opener builds.
-  FileOpening(ProgramState& state, const OpenedFile& file, std::string name);
+  FileOpening(ProgramState& state, OpenerNamedFile file, std::string name);
 
   // The name the file is opened under (not trimmed).
   const std::string& Name() const { return name_; }
+  // The opener's look for the file: a file that is not there ends the run with its report.
+  void EndIfMissing(MissingFileReport report);
   // Opens it on the entry's channel; a sharing conflict is retried by the handler.
   void Open();
-  // The file-sharing test on the file, for the one entry without a channel.
-  bool ShareInstalled();
+  // The look, then the open: how an opener opens a file that may be missing.
+  void OpenOrReport(MissingFileReport report) {
+    EndIfMissing(report);
+    Open();
+  }
 
  private:
+  FileOpening(ProgramState& state, const OpenedFile& file, std::string name);
+
   ProgramState& state_;
   const OpenedFile& file_;
   std::string name_;
 };
+
+// The file-sharing test on the package file, as one guarded step; the handler is told the file
+// first, as by a FileOpening.
+bool ProbeFileSharing(ProgramState& state, SharingProbeFile file);
 
 }  // namespace vigilor

@@ -1,13 +1,14 @@
 #include "host/host_file.h"
 
-#include "dos/run_time_error.h"
-
 namespace vigilor {
 
-// Every use of a closed file is a bad file number, on either host.
-HostFile::Native& HostFile::Opened() {
-  if (!native_) throw RunTimeError(ErrorNumbers::BadFileNumber);
+HostFile::Native& HostFile::Opened(HostCall call) {
+  if (!native_) throw HostFailure({call, path_, 0, HostFinding::NotOpen, {}});
   return *native_;
+}
+
+void HostFile::Failed(HostCall call, long error) const {
+  throw HostFailure({call, path_, error, HostFinding::None, {}});
 }
 
 std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {

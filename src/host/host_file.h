@@ -1,8 +1,8 @@
 // The host's files as the portable run-time code needs them: dos/files.cpp names no host type.
-// host/linux/host_file.cpp is the Linux half of these declarations (sharing kept with open
-// file description locks), host/windows/host_file.cpp the Windows half (the system's own
-// share modes); host_file.cpp holds what both share. Every failure is raised as a numbered
-// RunTimeError.
+// host/posix/host_file.cpp is the POSIX family's half of these declarations (its member keeps
+// the sharing: on Linux with open file description locks), host/windows/host_file.cpp the
+// Windows half (the system's own share modes); host_file.cpp holds what both share. Every
+// failure is raised as a HostFailure with its cause (host/host_error.h).
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/host_error.h"
+
 namespace vigilor {
 
 enum class HostOpenMode {
-  ReadExisting,  // a missing file is error 53 (76 when its directory is missing)
+  ReadExisting,  // a missing file is a failure
   ReadCreating,  // a missing file is created empty, then read
   WriteTruncating,
   Appending,
@@ -37,8 +39,8 @@ struct FileIdentity {
 class HostFile {
  public:
   HostFile();
-  // Opens path after the sharing check; a conflict with another opener is error 70. The file
-  // stays closed when the open fails.
+  // Opens path after the sharing check; a conflict with another opener is the finding
+  // HeldByAnother. Only regular files open. The file stays closed when the open fails.
   HostFile(const std::string& path, HostOpenMode mode, ShareRequest share, DosAccess access);
   ~HostFile();
   HostFile(HostFile&& other) noexcept;
@@ -63,9 +65,11 @@ class HostFile {
   struct Native;  // the host's handle
   // Up to length bytes at offset into the buffer, in one host call; 0 at the end of the file.
   std::size_t ReadSome(std::int64_t offset, char* into, std::size_t length);
-  // The open file; a closed one is a bad file number, as a closed channel is.
-  Native& Opened();
+  // The open file; a use of a closed one is the finding NotOpen.
+  Native& Opened(HostCall call);
+  [[noreturn]] void Failed(HostCall call, long error) const;
   std::unique_ptr<Native> native_;
+  std::string path_;  // as opened, for the causes of the calls on the open file
 };
 
 // True when path names a regular file that can be opened for reading now with no sharing
@@ -73,7 +77,7 @@ class HostFile {
 bool HostCanOpenForReading(const std::string& path);
 // True when the host keeps the sharing convention on this file's file system: a sharing lock
 // taken through one open is seen by a second one. False when the file system has no locks;
-// any other failure of the test is raised.
+// any other failure of the test is raised (a missing file as the open's failure).
 bool HostShareInstalled(const std::string& path);
 // The file a path names now: which file it is and how long.
 struct NamedFile {

@@ -17,9 +17,9 @@
 //   HostMemoryNow           below (Linux: mallinfo2 and the available pages).
 // A new POSIX system is a new member folder, host/<system>/, that defines these (classic locks
 // on the share byte and no marks, say); the build takes host/posix/ and the system's member
-// (src/CMakeLists.txt: vigilor_host_folders) and compiles their *.cpp into the vigilor_dos
-// library. Nothing outside host/ names a host type, and no other folder can include a
-// half's headers.
+// (src/CMakeLists.txt: vigilor_host_folders) and compiles their *.cpp into the vigilor_host
+// library, the ground floor under dos/. Nothing outside host/ names a host type, no other
+// folder can include a half's headers, and nothing in host/ includes dos/.
 //
 // In the list below "POSIX" names the family's file in host/posix/, "Windows" the one in
 // host/windows/.
@@ -52,14 +52,22 @@
 //                           away (a Linux job out of the shell's foreground), nothing is
 //                           drawn and no key taken until it comes back.
 //
+// Failures (host/host_error.h; host_error_text.cpp of POSIX and of Windows)
+//   Every host call that fails raises HostFailure with its cause: the call, the host path, and
+//   the host's own error code (errno, GetLastError()), or the finding of the host's own check
+//   (a link, a directory, a FIFO, a device where a regular file must be; another opener's deny
+//   mode). The host knows no run-time error number: dos/host_errors.cpp maps every cause.
+//   HostErrorText(code)     the system's text of its code and its name or number:
+//                           "Permission denied (EACCES)", "Access is denied (error 5)".
+//
 // Files (host/host_file.h; host_file.cpp of POSIX and of Windows; the sharing convention in the
-// POSIX member). Every failure is a RunTimeError with
-// its DOS number (MapHostError over the host's own table of error codes).
+// POSIX member).
 //   HostFile(path, mode, share, access)
 //                           opens after the sharing check: a conflict with another opener,
-//                           a DOS program under an emulator included, is error 70; a missing
-//                           file 53, a missing directory 76; only regular files open. The
-//                           deny mode asked for is shown to other openers while it is open.
+//                           a DOS program under an emulator included, is the finding
+//                           HeldByAnother; only regular files open, and a file to be written
+//                           is never reached through a link. The deny mode asked for is shown
+//                           to other openers while it is open.
 //   ReadSome, Write, SeekTo, Offset, Size, Identity, Close
 //                           one host call each (Write writes all of its data); Identity
 //                           names the file so that a replaced path shows (device and inode,
@@ -68,26 +76,30 @@
 //   HostCanOpenForReading   a regular file that opens for reading now without a conflict;
 //                           never raises.
 //   HostShareInstalled      false only where the file system has no locks at all; any other
-//                           failure of the test is raised (too many files is error 67).
+//                           failure of the test is raised.
 //   HostNamedFile           the identity and length of what a path names, from one look;
 //                           none when it names no file; never raises.
 //   HostFileHolders         (host/file_holders.h; POSIX host_file.cpp, Windows
 //                           file_holders.cpp) who holds a file now, as far as the system can
 //                           tell; never raises. A refused open carries the same in its
-//                           RunTimeError.
+//                           cause (HostCause::holders).
 //
-// Paths (dos/dos_path.h; POSIX dos_path.cpp, Windows native_path.cpp)
-//   ToHostPath(dosPath, environment)
-//                           a DOS name as the host's path: drive letters, separators and
-//                           the case of existing entries resolved, a new file's name kept;
-//                           a directory that cannot be listed is its run-time error unless
-//                           the name as built or its upper case is there.
-//   IsHostPath, HostPathSeparator, TestedNamePart
-//                           which names are the host's own, what joins their parts, and how
-//                           much of a name the file-exists test passes on.
+// Paths (host/host_paths.h; host_paths.cpp of POSIX and of Windows)
+//   IsHostPath, HostPathSeparator
+//                           which names are the host's own, and what joins their parts.
+//   HostNamesAreDosNames    whether DOS names are the host's own (Windows), or are mapped
+//                           (POSIX: dos/dos_path.cpp, over TOLVANE_DRIVES).
+//   HostNativeName          the name as the host's calls take it (Windows: the "\\?\" form
+//                           past the system's limit).
+//   HostEntryExists, HostHoldingDirectoryExists
+//                           whether an entry is there, and the directory that would hold a
+//                           file.
+//   ListHostDirectory, HostWorkingDirectory, HostResolvedPath
+//                           the looks of the mapping of DOS names: POSIX only, where names
+//                           are mapped (HostNamesAreDosNames is false).
 //
-// The process (dos/environment.h; process_environment.cpp of POSIX and of Windows)
-//   Environment::FromProcess()  the process's environment block, in its order.
+// The process (host/host_process.h; process_environment.cpp of POSIX and of Windows)
+//   ProcessEnvironment()    the process's environment block, in its order.
 //   ProgramArguments(argc, argv)
 //                           the command tail's words as the host gives them (Windows: the
 //                           whole tail as one word).
@@ -99,9 +111,10 @@
 //                           and the stack left.
 //
 // What both hosts share is not on this list: the read loop and the closed-file check
-// (host/host_file.cpp) and the entry that builds the host (RunOnHost, host/host_main.cpp).
-// Tests: the POSIX host's own in tests/host/, the Windows host's in tests/windows/; the
-// end-to-end tests run the built program on its host.
+// (host/host_file.cpp), the cause's text (host/host_error.cpp). The composition of one run,
+// which builds the real host under the run-time services, is above every layer
+// (main/run_on_host.h). Tests: the POSIX host's own in tests/host/, the Windows host's in
+// tests/windows/; the end-to-end tests run the built program on its host.
 #pragma once
 
 #include <cstdint>
@@ -111,12 +124,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "dos/dos_path.h"
-#include "dos/environment.h"
 #include "host/console_host.h"
 #include "host/file_holders.h"
+#include "host/host_error.h"
 #include "host/host_file.h"
 #include "host/host_memory.h"
+#include "host/host_paths.h"
+#include "host/host_process.h"
 
 namespace vigilor::host_obligations {
 
@@ -132,12 +146,14 @@ static_assert(std::is_same_v<decltype(&HostShareInstalled), bool (*)(const std::
 static_assert(
     std::is_same_v<decltype(&HostNamedFile), std::optional<NamedFile> (*)(const std::string&)>);
 static_assert(std::is_same_v<decltype(&HostFileHolders), FileHolders (*)(const std::string&)>);
-static_assert(
-    std::is_same_v<decltype(&ToHostPath), HostPath (*)(std::string_view, const Environment&)>);
+static_assert(std::is_same_v<decltype(&HostErrorText), std::string (*)(long)>);
 static_assert(std::is_same_v<decltype(&IsHostPath), bool (*)(std::string_view)>);
 static_assert(std::is_same_v<decltype(&HostPathSeparator), char (*)(std::string_view)>);
-static_assert(std::is_same_v<decltype(&TestedNamePart), std::string_view (*)(std::string_view)>);
-static_assert(std::is_same_v<decltype(&Environment::FromProcess), Environment (*)()>);
+static_assert(std::is_same_v<decltype(HostNamesAreDosNames), const bool>);
+static_assert(std::is_same_v<decltype(&HostEntryExists), bool (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostNativeName), std::string (*)(std::string)>);
+static_assert(std::is_same_v<decltype(&HostHoldingDirectoryExists), bool (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&ProcessEnvironment), std::vector<std::string> (*)()>);
 static_assert(
     std::is_same_v<decltype(&ProgramArguments), std::vector<std::string> (*)(int, char**)>);
 static_assert(std::is_same_v<decltype(&HostNameMatching), NameMatching (*)()>);

@@ -47,7 +47,7 @@ struct StatusLetter {
   std::uint8_t letter;
   std::string_view text;
 };
-inline constexpr std::array<StatusLetter, 20> StatusLetters{{
+inline constexpr auto StatusLetters = std::to_array<StatusLetter>({
     {0, "Node is not up"},
     {' ', "Node is up, No Caller"},
     {'A', "Available for Chat"},
@@ -68,7 +68,7 @@ inline constexpr std::array<StatusLetter, 20> StatusLetters{{
     {'U', "Unavailable for Chat"},
     {'W', "Drop to DOS / caller to logoff"},
     {'X', "Drop to DOS (now)"},
-}};
+});
 // The letter of a node running an event.
 inline constexpr std::uint8_t EventLetter = 'N';
 inline constexpr std::string_view UnknownStatusText = "Unknown????";

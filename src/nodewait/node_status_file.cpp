@@ -43,7 +43,7 @@ void PlaceByHeader(ProgramState& state, NodeWatch& watch) {
 // host, since nothing is ever written) and places the node by its header.
 void OpenStatusChannel(ProgramState& state, NodeWatch& watch) {
   watch.placed = false;
-  FileOpening(state, OpenedFiles::NodeStatus, watch.name).Open();
+  FileOpening(state, OpenedFileId::NodeStatus, watch.name).Open();
   PlaceByHeader(state, watch);
 }
 
@@ -79,11 +79,9 @@ void DecodeNodeStatusInto(const NodePlacement& placement, std::uint8_t bitmapByt
 
 std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
   auto& files = state.services.files;
-  const std::string configName = AppendToDirectory(TrimText(nodeDir), OpenedFiles::BbsConfig.name);
-  if (!FileExists(configName, state.services.environment)) {
-    ReportMissingFile(state, ShownName(configName));
-  }
-  FileOpening(state, OpenedFiles::BbsConfig, configName).Open();
+  FileOpening(state, OpenedFileId::BbsConfig,
+              AppendToDirectory(TrimText(nodeDir), OpenedFileOf(OpenedFileId::BbsConfig).name))
+      .OpenOrReport(ReportMissingBbsFile);
   std::string line41;
   for (int line = 1; line <= BbsConfigLinesRead; ++line) {
     std::string text = GuardedStep(state, [&] { return files.ReadTextLine(BbsConfigChannel); });
@@ -91,11 +89,10 @@ std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
   }
   GuardedStep(state, [&] { files.CloseFile(BbsConfigChannel); });
 
-  std::string statusName = NodeStatusFileName(line41);
-  if (!FileExists(statusName, state.services.environment)) {
-    ReportMissingFile(state, ShownName(statusName));
-  }
-  return statusName;
+  // Only looked for here: the wait opens it when it is ready to read it.
+  FileOpening status(state, OpenedFileId::NodeStatus, NodeStatusFileName(line41));
+  status.EndIfMissing(ReportMissingBbsFile);
+  return status.Name();
 }
 
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node) {
@@ -144,10 +141,6 @@ const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
   DecodeNodeStatusInto(placement, bitmapByte, static_cast<std::uint8_t>(watch.record[0]),
                        watch.status);
   return watch.status;
-}
-
-void ReportMissingFile(ProgramState& state, std::string_view shownName) {
-  EndWithFileReport(state, "  " + std::string(shownName) + " not found!");
 }
 
 }  // namespace vigilor

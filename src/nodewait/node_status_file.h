@@ -33,7 +33,7 @@ struct NodeStatus {
 // What a wait holds about the open status file between reads. The name is kept because the
 // BBS may rename a new file over the open one: the name is then opened afresh.
 struct NodeWatch {
-  static constexpr int channel = OpenedFiles::NodeStatus.channel;
+  static constexpr int channel = OpenedFileOf(OpenedFileId::NodeStatus).channel;
   std::string name;
   std::int16_t node = 0;
   bool placed = false;  // false while the file is too short to hold its header
@@ -62,7 +62,5 @@ NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::
 // Reads the node's bitmap byte and record afresh. A file renamed over the open one is opened
 // and placed afresh; a removed one is error 53. The status is the watch's, until the next read.
 const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch);
-// The three-line report of a missing file; ends the program with exit code 5.
-[[noreturn]] void ReportMissingFile(ProgramState& state, std::string_view shownName);
 
 }  // namespace vigilor

@@ -5,6 +5,7 @@
 
 #include "config/node_config_file.h"
 #include "config/options_file.h"
+#include "config/startup_report.h"
 #include "dos/conversions.h"
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
@@ -86,11 +87,7 @@ NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeT
   InstallErrorHandler(state, ErrorUnit::Wait);
   LoadOptions(state);
   files.CloseAllFiles();
-  FileOpening config(state, OpenedFiles::NodeConfigWait);
-  if (!FileExists(config.Name(), state.services.environment)) {
-    ReportMissingFile(state, config.Name());
-  }
-  config.Open();
+  FileOpening(state, OpenedFileId::NodeConfigWait).OpenOrReport(ReportMissingPackageFile);
   const std::int32_t length =
       GuardedStep(state, [&] { return files.FileLength(NodeConfigChannel); });
   // Emptied since the start-up check: the package is no longer configured.

@@ -26,12 +26,12 @@ struct WindowText {
 };
 
 // The fixed texts after the title and the node line, in drawing order.
-constexpr std::array<WindowText, 4> LabelTexts{{
+constexpr auto LabelTexts = std::to_array<WindowText>({
     {5, 6, 14, 1, PrintModes::WordWrap, " Counter "},
     {5, 44, 14, 1, PrintModes::WordWrap, " MAX Wait "},
     {11, 17, 0, 7, PrintModes::WordWrap, " Press a key to abort wait "},
     {9, 4, 15, 1, PrintModes::Centred, " Current Status "},
-}};
+});
 
 void PrintAt(WindowToolkit& windows, const WindowText& item) {
   windows.SetWindowCursor(item.row, item.column);

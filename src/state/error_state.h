@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +12,8 @@
 
 namespace vigilor {
 
-enum class ErrorUnit { StartUp = 0, Configuration = 1, Wait = 2 };
+enum class ErrorUnit { StartUp = 0, Configuration = 1, Wait = 2 };  // Wait last
+inline constexpr std::size_t ErrorUnitCount = static_cast<std::size_t>(ErrorUnit::Wait) + 1;
 
 // The files that FileCode names in the handler's reports (errors/opened_files.h).
 namespace FileCodes {
@@ -47,14 +49,21 @@ struct ErrorState {
 
   // The unit whose instance takes an error raised now (see UnitOperation).
   ErrorUnit activeUnit = ErrorUnit::StartUp;
-  std::array<std::int16_t, 3> retryCount{};  // per unit, never reset
-  std::array<bool, 3> installed{};
+  std::array<std::int16_t, ErrorUnitCount> retryCount{};  // per unit, never reset
+  std::array<bool, ErrorUnitCount> installed{};
   ErrorUnit lastInstalled = ErrorUnit::StartUp;
   std::vector<ErrorUnit> operationUnits;  // the units of the operations running, outermost first
   // The active unit where an error that no guarded step took began to unwind.
   std::optional<ErrorUnit> unwoundFrom;
-  // One line for standard error once the terminal is restored (a log that could not be written).
+  // The lines for standard error once the terminal is restored, one per cause (a log that could
+  // not be written, the error that ended the run, a file not found), without the last line end.
   std::string diagnostic;
+  // A cause met again (the log refused at each retry) is said once.
+  void AddDiagnostic(const std::string& line) {
+    if (("\n" + diagnostic + "\n").find("\n" + line + "\n") != std::string::npos) return;
+    if (!diagnostic.empty()) diagnostic += '\n';
+    diagnostic += line;
+  }
 };
 
 }  // namespace vigilor

@@ -6,7 +6,7 @@ namespace vigilor {
 namespace {
 
 // clang-format off
-constexpr std::array<char32_t, 256> CodePoints = {
+constexpr auto CodePoints = std::to_array<char32_t>({
     U' ',    U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
     U'►',    U'◄', U'↕', U'‼', U'¶', U'§', U'▬', U'↨', U'↑', U'↓', U'→', U'←', U'∟', U'↔', U'▲', U'▼',
     U' ',    U'!', U'"', U'#', U'$', U'%', U'&', U'\'', U'(', U')', U'*', U'+', U',', U'-', U'.', U'/',
@@ -23,8 +23,10 @@ constexpr std::array<char32_t, 256> CodePoints = {
     U'╨',    U'╤', U'╥', U'╙', U'╘', U'╒', U'╓', U'╫', U'╪', U'┘', U'┌', U'█', U'▄', U'▌', U'▐', U'▀',
     U'α',    U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡',    U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
-};
+});
 // clang-format on
+// One code point for each of the 256 byte values.
+static_assert(CodePoints.size() == 256);
 
 struct Utf8Glyph {
   std::array<char, 4> bytes{};
@@ -49,14 +51,14 @@ constexpr Utf8Glyph EncodeUtf8(char32_t codePoint) {
   return glyph;
 }
 
-constexpr std::array<Utf8Glyph, 256> MakeGlyphs() {
-  std::array<Utf8Glyph, 256> glyphs{};
+constexpr std::array<Utf8Glyph, CodePoints.size()> MakeGlyphs() {
+  std::array<Utf8Glyph, CodePoints.size()> glyphs{};
   for (std::size_t byte = 0; byte < glyphs.size(); ++byte)
     glyphs[byte] = EncodeUtf8(CodePoints[byte]);
   return glyphs;
 }
 
-constexpr std::array<Utf8Glyph, 256> Glyphs = MakeGlyphs();
+constexpr auto Glyphs = MakeGlyphs();
 
 }  // namespace
 

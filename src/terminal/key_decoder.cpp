@@ -39,7 +39,8 @@ enum class NamedKey {
   PageDown,
   Insert,
   Delete,
-  BackTab
+  BackTab,
+  Count,  // not a key: the number of keys
 };
 
 struct ScanCodes {
@@ -48,7 +49,7 @@ struct ScanCodes {
 };
 
 // One row per named key, in the order of NamedKey.
-constexpr std::array<ScanCodes, 23> NamedKeyScanCodes = {{
+constexpr auto NamedKeyScanCodes = std::to_array<ScanCodes>({
     {NamedKey::F1, 59, 84, 94, 104},      {NamedKey::F2, 60, 85, 95, 105},
     {NamedKey::F3, 61, 86, 96, 106},      {NamedKey::F4, 62, 87, 97, 107},
     {NamedKey::F5, 63, 88, 98, 108},      {NamedKey::F6, 64, 89, 99, 109},
@@ -61,22 +62,23 @@ constexpr std::array<ScanCodes, 23> NamedKeyScanCodes = {{
     {NamedKey::Down, 80, 80, 145, 160},   {NamedKey::PageDown, 81, 81, 118, 161},
     {NamedKey::Insert, 82, 82, 146, 162}, {NamedKey::Delete, 83, 83, 147, 163},
     {NamedKey::BackTab, 15, 15, 15, 15},
-}};
+});
 
 constexpr bool RowsInKeyOrder() {
+  if (NamedKeyScanCodes.size() != static_cast<std::size_t>(NamedKey::Count)) return false;
   for (std::size_t index = 0; index < NamedKeyScanCodes.size(); ++index) {
     if (static_cast<std::size_t>(NamedKeyScanCodes[index].key) != index) return false;
   }
   return true;
 }
-static_assert(RowsInKeyOrder(), "NamedKeyScanCodes is indexed by NamedKey");
+static_assert(RowsInKeyOrder(), "NamedKeyScanCodes is indexed by NamedKey, a row for each");
 
 // The keys that end in a letter (ESC [ A, ESC O P), by that letter.
 struct FinalLetter {
   char final;
   NamedKey key;
 };
-constexpr std::array<FinalLetter, 11> FinalLetterKeys = {{
+constexpr auto FinalLetterKeys = std::to_array<FinalLetter>({
     {'A', NamedKey::Up},
     {'B', NamedKey::Down},
     {'C', NamedKey::Right},
@@ -88,25 +90,26 @@ constexpr std::array<FinalLetter, 11> FinalLetterKeys = {{
     {'R', NamedKey::F3},
     {'S', NamedKey::F4},
     {'Z', NamedKey::BackTab},
-}};
+});
 
 // The keys sent as ESC [ number ~, by that number (1 and 7, 4 and 8 are both in use).
 struct TildeNumber {
   int number;
   NamedKey key;
 };
-constexpr std::array<TildeNumber, 20> TildeKeys = {{
+constexpr auto TildeKeys = std::to_array<TildeNumber>({
     {1, NamedKey::Home},   {2, NamedKey::Insert},   {3, NamedKey::Delete}, {4, NamedKey::End},
     {5, NamedKey::PageUp}, {6, NamedKey::PageDown}, {7, NamedKey::Home},   {8, NamedKey::End},
     {11, NamedKey::F1},    {12, NamedKey::F2},      {13, NamedKey::F3},    {14, NamedKey::F4},
     {15, NamedKey::F5},    {17, NamedKey::F6},      {18, NamedKey::F7},    {19, NamedKey::F8},
     {20, NamedKey::F9},    {21, NamedKey::F10},     {23, NamedKey::F11},   {24, NamedKey::F12},
-}};
+});
 
 // The scan code of each letter's key, a to z: what Alt+letter sends on the PC.
-constexpr std::array<std::uint8_t, 26> LetterScanCodes = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                          36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                          31, 20, 22, 47, 17, 45, 21, 44};
+constexpr auto LetterScanCodes =
+    std::to_array<std::uint8_t>({30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44});
+static_assert(LetterScanCodes.size() == 'z' - 'a' + 1);
 
 std::string ExtendedKey(int scanCode) {
   return std::string{'\0', static_cast<char>(scanCode)};

@@ -9,9 +9,11 @@ namespace vigilor {
 namespace {
 
 // The PC's colour order (blue before red) mapped onto the terminal's SGR colour numbers.
-constexpr std::array<int, 16> ForegroundCodes = {30, 34, 32, 36, 31, 35, 33, 37,
-                                                 90, 94, 92, 96, 91, 95, 93, 97};
-constexpr std::array<int, 8> BackgroundCodes = {40, 44, 42, 46, 41, 45, 43, 47};
+constexpr auto ForegroundCodes =
+    std::to_array({30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97});
+constexpr auto BackgroundCodes = std::to_array({40, 44, 42, 46, 41, 45, 43, 47});
+// Indexed by an attribute's four foreground bits and three background bits.
+static_assert(ForegroundCodes.size() == 16 && BackgroundCodes.size() == 8);
 constexpr int BlinkOn = 5;
 constexpr int BlinkOff = 25;
 // Unchanged cells are rewritten instead of a move only for short gaps.

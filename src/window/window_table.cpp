@@ -4,6 +4,7 @@
 #include "window/window_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace vigilor {
@@ -12,7 +13,7 @@ namespace {
 
 // Positions 1-9 frame the window, 10-12 make a separator line, 13 asks for a shadow and 14
 // for the title. Indexed by style number - 1; the last entry is style 99 (no border).
-constexpr std::array<std::string_view, 24> BorderStrings = {
+constexpr auto BorderStrings = std::to_array<std::string_view>({
     "\x20\xB0\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20ST",  // 1
     "\xDF\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20ST",  // 2
     "\xDF\xB0\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20ST",  // 3
@@ -37,9 +38,18 @@ constexpr std::array<std::string_view, 24> BorderStrings = {
     "\xDF\xCD\xBB\xBA\x20\xBA\xC8\xCD\x2B\xCC\xCD\xB9ST",  // 22
     "\xDF\xB0\xBB\xBA\x20\xBA\xC8\xCD\x2B\xCC\xCD\xB9ST",  // 23
     "\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20\x20ST",  // 99
-};
+});
 
 constexpr int NoBorderStyle = 99;
+// The highest style that StyleNumber makes: movable, closable, resizable, double border.
+constexpr int LastFramedStyle = 1 + 2 + 4 + 16;
+
+constexpr bool OneRowPerStyleOfFourteenPositions() {
+  if (BorderStrings.size() != LastFramedStyle + 1) return false;
+  return std::all_of(BorderStrings.begin(), BorderStrings.end(),
+                     [](std::string_view row) { return row.size() == 14; });
+}
+static_assert(OneRowPerStyleOfFourteenPositions());
 constexpr int TitleLength = 15;
 constexpr std::uint8_t ShadowAttribute = 0x08;  // dark grey on black
 
@@ -72,7 +82,8 @@ std::string PaddedTitle(std::string_view title) {
 
 std::string_view BorderString(int style) {
   const int number = std::abs(style);
-  if (number >= 1 && number <= 23) return BorderStrings[static_cast<std::size_t>(number - 1)];
+  if (number >= 1 && number <= LastFramedStyle)
+    return BorderStrings[static_cast<std::size_t>(number - 1)];
   return BorderStrings.back();
 }
 

@@ -6,10 +6,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/node_config_file.h"
@@ -67,106 +70,255 @@ TEST(ErrorContextTest, ConfigurationCheckNamesItsLocationAndItsFile) {
             ClearedOnSecondRetry(shown));
 }
 
+// How a row's run ends, and so what it shows.
+enum class Ending {
+  Conflict,      // the conflict window and the log name the file; cleared on the second retry
+  LogRefused,    // the same window, but the log cannot be opened: standard error names it
+  NotFound,      // the opener's look finds the file missing (held against reading)
+  TooManyFiles,  // no file handle left: error 67, never retried
+};
+
+using Hold = std::function<std::shared_ptr<void>(BbsFixture&)>;
+
+// Holds the file against its open from a second process: a real lock on the sharing byte.
+Hold Locked(const char* name, LockKind kind) {
+  return [name, kind](BbsFixture& bbs) -> std::shared_ptr<void> {
+    return std::make_shared<LockHolder>(bbs.Package().Path(name), kind);
+  };
+}
+
+// The parts of one file's open in a DOS program under dosemu2.
+struct MarkedOpen {
+  std::string name;  // in the package's tree
+  std::vector<std::string> parts;
+};
+
+// DOS programs under dosemu2 with the files open in the given parts, marked in one place (the
+// opens look in one place at a time). The look for a file passes (a deny-read hold would make
+// it missing, not busy); the open with its own DOS access does not.
+Hold Marked(std::vector<MarkedOpen> opens) {
+  return [opens](BbsFixture& bbs) -> std::shared_ptr<void> {
+    struct Marks {
+      MarkPlace place{MarkPlace::Kind::PerUser};
+      std::list<MarkHolder> holders;
+    };
+    auto marks = std::make_shared<Marks>();
+    for (const MarkedOpen& open : opens) {
+      marks->holders.emplace_back(marks->place, bbs.Package().Path(open.name), open.parts);
+    }
+    return marks;
+  };
+}
+Hold Marked(std::string name, std::vector<std::string> parts) {
+  return Marked({{std::move(name), std::move(parts)}});
+}
+
+// The file held so, and the node's log open in a DOS program that reads and writes it and
+// denies reading: a log opened to read and write meets that, one opened to write alone does
+// not.
+Hold WithLogDenyingRead(MarkedOpen held) {
+  const Hold marked = Marked({held, {"pcb/node1/TOLVANE.ERR", MarkParts::ReadWriteDenyRead}});
+  return [marked](BbsFixture& bbs) -> std::shared_ptr<void> {
+    bbs.Package().WriteFile("pcb/node1/TOLVANE.ERR", "");
+    return marked(bbs);
+  };
+}
+
+// The process may open one file more, no second: the sharing test needs two. Restored when
+// released.
+std::shared_ptr<void> OneFreeDescriptor(BbsFixture& /*bbs*/) {
+  struct Limit {
+    struct rlimit saved {};
+    Limit() {
+      EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+      const int lowestFree = dup(0);
+      EXPECT_GE(lowestFree, 0);
+      close(lowestFree);
+      struct rlimit one = saved;
+      one.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+      EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &one), 0);
+    }
+    ~Limit() { setrlimit(RLIMIT_NOFILE, &saved); }
+    Limit(const Limit&) = delete;
+    Limit& operator=(const Limit&) = delete;
+  };
+  return std::make_shared<Limit>();
+}
+
+struct Case {
+  OpenedFileId entry;
+  const char* file;  // in the package's tree
+  int channel;
+  std::int16_t fileCode;
+  std::int16_t location;  // in force where the file fails
+  Hold hold;
+  double heldAt;  // how far on the run is when the hold begins
+  Ending ending;
+  // The code of the file in conflict where that is not the entry's own (the log's rows).
+  std::optional<std::int16_t> conflictCode{};
+};
+
+// What a run of /WaitUp:1:1000 with a row's hold shows.
+struct Seen {
+  RunOutcome outcome;
+  std::string window;               // rows 13 to 20 while the conflict lasts
+  std::int16_t fileCode = 0;        // then, or at the end of a run without a conflict
+  std::vector<std::string> screen;  // at the end
+  std::string log;
+};
+
+Seen RunWithHold(const Case& row, BbsFixture& bbs) {
+  FakeProgram program(bbs.Environment(), {"/WaitUp:1:1000"});
+  SetNodeDir(program.state, bbs.NodeDir(1));
+  const double start = program.host.Now();
+  std::shared_ptr<void> holder;
+  if (row.heldAt == 0) {
+    holder = row.hold(bbs);  // before the first wait
+  } else {
+    program.host.ScheduleAction(start + row.heldAt, [&] { holder = row.hold(bbs); });
+  }
+  Seen seen;
+  program.host.ScheduleAction(start + row.heldAt + 2, [&] {
+    for (int screenRow = 13; screenRow <= 20; ++screenRow) {
+      seen.window += RowText(program.Screen(), screenRow) + "\n";
+    }
+    seen.fileCode = program.state.errors.FileCode;
+  });
+  program.host.ScheduleAction(start + row.heldAt + 7, [&] { holder.reset(); });
+  program.host.ScheduleInput(start + row.heldAt + 20, "x");
+  seen.outcome = RunProgram(program.state);
+  holder.reset();
+  for (int screenRow = 1; screenRow <= 25; ++screenRow) {
+    seen.screen.push_back(RowText(program.Screen(), screenRow));
+  }
+  if (row.ending == Ending::NotFound || row.ending == Ending::TooManyFiles) {
+    seen.fileCode = program.state.errors.FileCode;
+  }
+  if (bbs.Package().Exists("pcb/node1/TOLVANE.ERR")) {
+    seen.log = bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR");
+  }
+  return seen;
+}
+
+// The conflict window names the file, its code and where the run was.
+void ExpectConflictShown(const Seen& seen, const Case& row, const std::string& shown) {
+  EXPECT_EQ(seen.outcome.exitCode, 15);
+  EXPECT_EQ(seen.fileCode, row.conflictCode.value_or(row.fileCode));
+  EXPECT_NE(seen.window.find("Permission denied opening file :"), std::string::npos) << seen.window;
+  EXPECT_NE(seen.window.find(shown + " "), std::string::npos) << shown << "\n" << seen.window;
+  EXPECT_NE(seen.window.find("  Error Code 0:" + std::to_string(row.location) + " "),
+            std::string::npos)
+      << seen.window;
+}
+
+void ExpectEnding(const Seen& seen, const Case& row, const BbsFixture& bbs) {
+  const std::string packageDir = AsDirectory(bbs.Package().Dir());
+  const std::string shown = "  " + AsShown(packageDir + row.file);
+  switch (row.ending) {
+    case Ending::Conflict:
+      ExpectConflictShown(seen, row, shown);
+      EXPECT_EQ(seen.outcome.diagnostic, "");
+      EXPECT_EQ(WithDatesMasked(LogLines(seen.log)), ClearedOnSecondRetry(shown));
+      break;
+    case Ending::LogRefused:
+      ExpectConflictShown(seen, row, shown);
+      {
+        // The log's holder by its marks; its pid and name are the second process's own.
+        const std::string& line = seen.outcome.diagnostic;
+        const std::string start =
+            "vigilor: TOLVANE.ERR: " + bbs.Package().Path("pcb/node1/TOLVANE.ERR") +
+            " is held by process ";
+        const std::string end = " with dosemu2's marks .noncompat, .denyR, .R and .W: not written";
+        EXPECT_TRUE(line.starts_with(start) && line.ends_with(end) &&
+                    line.find('\n') == std::string::npos)
+            << line;
+      }
+      EXPECT_EQ(seen.log, "");
+      break;
+    case Ending::NotFound:
+      EXPECT_EQ(seen.outcome.exitCode, 5);
+      EXPECT_EQ(seen.fileCode, row.fileCode);
+      {
+        const std::string report = "  " + packageDir + row.file + " not found! ";
+        EXPECT_EQ(seen.screen[1].substr(0, report.size()), report);
+      }
+      break;
+    case Ending::TooManyFiles:
+      EXPECT_EQ(seen.outcome.exitCode, ErrorNumbers::TooManyFiles);
+      EXPECT_EQ(seen.fileCode, row.fileCode);
+      EXPECT_EQ(seen.screen[11].substr(11, 19), "Too many files open");
+      EXPECT_EQ(seen.screen[14].substr(11, 16),
+                "Error Code 0:" + std::to_string(row.location) + " ");
+      break;
+  }
+}
+
 // Each file of the table failed for real in a whole run of /WaitUp:1:1000: a second process
 // holds the file against the open until the second retry, and the conflict window and the log
-// name the file that failed, under its own file code, with the code of where the run was.
+// name the file that failed, under its own file code, with the code of where the run was. A
+// file that is always looked for just before its open can only be found missing; the sharing
+// test fails for want of a file handle; the log shows its mode by the hold that it meets.
 TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
-  struct Case {
-    const char* file;  // in the package's tree
-    const OpenedFile& entry;
-    int channel;
-    std::int16_t fileCode;
-    std::int16_t location;
-    // Holds the file against its open from a second process; the run is then this far on.
-    std::function<std::shared_ptr<void>(BbsFixture&)> hold;
-    double heldAt;
-  };
-  const auto lock = [](const char* name, LockKind kind) {
-    return [name, kind](BbsFixture& bbs) -> std::shared_ptr<void> {
-      return std::make_shared<LockHolder>(bbs.Package().Path(name), kind);
-    };
-  };
-  // A DOS program under dosemu2 with the file open in the given parts. The look for the file
-  // passes (a deny-read hold would make it missing, not busy); the open with its own DOS
-  // access does not.
-  const auto marked = [](std::string name, std::vector<std::string> parts) {
-    return [name, parts](BbsFixture& bbs) -> std::shared_ptr<void> {
-      struct Marked {
-        MarkPlace place{MarkPlace::Kind::PerUser};
-        std::optional<MarkHolder> holder;
-      };
-      auto marks = std::make_shared<Marked>();
-      marks->holder.emplace(marks->place, bbs.Package().Path(name), parts);
-      return marks;
-    };
-  };
   // Open to read and write, deny none: only a compatibility-mode open (PCBOARD.DAT) is refused.
   const std::vector<std::string> sharedReadWrite{"", ".noncompat", ".R", ".W"};
   // The BBS renames a new status file over the open one while the wait runs, and holds it
   // against reading: the wait opens it afresh, with no look before.
-  const auto replaced = [](BbsFixture& bbs) -> std::shared_ptr<void> {
+  const Hold replaced = [](BbsFixture& bbs) -> std::shared_ptr<void> {
     bbs.Status().ReplaceWith(NodeStatusFile(bbs.Package().Dir() + "/pcb/usernet.new", 10, 128));
     return std::make_shared<LockHolder>(bbs.Status().Path(), LockKind::DenyRead);
   };
   // A hold against writing meets only the opens whose DOS access writes, not those that read
-  // the same file before them.
-  const Case cases[] = {
-      {"Tolvane.dat", OpenedFiles::PackageText, 10, 1, 66,
-       marked("Tolvane.dat", MarkParts::ReadDenyWrite), 0},
-      {"Tolvane.cfg", OpenedFiles::NodeConfigCheck, 8, 4, 1,
-       lock("Tolvane.cfg", LockKind::DenyRead), 0},
-      {"Tolvane.opt", OpenedFiles::OptionsCheck, 2, 5, 1,
-       marked("Tolvane.opt", MarkParts::ReadDenyWrite), 0},
-      {"Tolvane.cfg", OpenedFiles::NodeConfigWait, 7, 4, 9,
-       marked("Tolvane.cfg", MarkParts::ReadDenyWrite), 0},
-      {"pcb/node1/pcboard.dat", OpenedFiles::BbsConfig, 3, 6, 9,
-       marked("pcb/node1/pcboard.dat", sharedReadWrite), 0},
-      {"pcb/usernet.XXX", OpenedFiles::NodeStatus, 4, 7, 9, replaced, 2},
+  // the same file before them. One row per entry of the table, in its order.
+  const MarkedOpen textRead{"Tolvane.dat", MarkParts::ReadDenyWrite};
+  const MarkedOpen configRead{"Tolvane.cfg", MarkParts::ReadDenyWrite};
+  using enum OpenedFileId;
+  const auto cases = std::to_array<Case>({
+      {Options, "Tolvane.opt", 2, 5, 66, Locked("Tolvane.opt", LockKind::DenyRead), 0,
+       Ending::NotFound},
+      {OptionsCheck, "Tolvane.opt", 2, 5, 1, Marked("Tolvane.opt", MarkParts::ReadDenyWrite), 0,
+       Ending::Conflict},
+      {PackageText, "Tolvane.dat", 10, 1, 66, Marked({textRead}), 0, Ending::Conflict},
+      {NodeConfigCheck, "Tolvane.cfg", 8, 4, 1, Locked("Tolvane.cfg", LockKind::DenyRead), 0,
+       Ending::Conflict},
+      {NodeConfigWait, "Tolvane.cfg", 7, 4, 9, Marked({configRead}), 0, Ending::Conflict},
+      {BbsConfig, "pcb/node1/pcboard.dat", 3, 6, 9,
+       Marked("pcb/node1/pcboard.dat", sharedReadWrite), 0, Ending::Conflict},
+      {NodeStatus, "pcb/usernet.XXX", 4, 7, 9, replaced, 2, Ending::Conflict},
+      {SharingTest, "Tolvane.dat", 0, 1, 66, OneFreeDescriptor, 0, Ending::TooManyFiles},
+      // The log of the conflict over the file named, in the unit of that file's open.
+      {ErrorLog, "Tolvane.cfg", 5, 0, 9, WithLogDenyingRead(configRead), 0, Ending::Conflict, 4},
+      {StartUpErrorLog, "Tolvane.dat", 5, 0, 66, WithLogDenyingRead(textRead), 0,
+       Ending::LogRefused, 1},
+  });
+  static_assert(cases.size() == OpenedFileCount);
+  for (std::size_t index = 0; index < cases.size(); ++index) {
+    ASSERT_EQ(cases[index].entry, OpenedFileTable[index].id) << "rows out of the table's order";
+  }
+  // Further faults of an entry, beyond its row's.
+  const auto moreCases = std::to_array<Case>({
       // Read and write for DOS, though only read: a node's deny write keeps the wait out.
-      {"pcb/usernet.XXX", OpenedFiles::NodeStatus, 4, 7, 9,
-       marked("pcb/usernet.xxx", MarkParts::ReadDenyWrite), 0},
-  };
-  for (const Case& row : cases) {
+      {NodeStatus, "pcb/usernet.XXX", 4, 7, 9, Marked("pcb/usernet.xxx", MarkParts::ReadDenyWrite),
+       0, Ending::Conflict},
+  });
+
+  std::vector<Case> rows(cases.begin(), cases.end());
+  rows.insert(rows.end(), moreCases.begin(), moreCases.end());
+  bool descriptorRowLeftOut = false;
+  for (const Case& row : rows) {
     SCOPED_TRACE(std::string(row.file) + " on channel " + std::to_string(row.channel));
-    EXPECT_EQ(row.entry.channel, row.channel);
-    EXPECT_EQ(row.entry.fileCode, row.fileCode);
-    if (row.entry.location != LocationCodes::Caller) {
-      EXPECT_EQ(row.entry.location, row.location);
+    const OpenedFile& entry = OpenedFileOf(row.entry);
+    EXPECT_EQ(entry.channel, row.channel);
+    EXPECT_EQ(entry.fileCode, row.fileCode);
+    if (row.ending == Ending::TooManyFiles && BuiltWithSanitizers) {
+      descriptorRowLeftOut = true;
+      continue;
     }
-
     BbsFixture bbs;
-    const std::string shown = "  " + AsShown(AsDirectory(bbs.Package().Dir()) + row.file);
-    FakeProgram program(bbs.Environment(), {"/WaitUp:1:1000"});
-    SetNodeDir(program.state, bbs.NodeDir(1));
-    const double start = program.host.Now();
-    std::shared_ptr<void> holder;
-    if (row.heldAt == 0) {
-      holder = row.hold(bbs);  // before the first wait
-    } else {
-      program.host.ScheduleAction(start + row.heldAt, [&] { holder = row.hold(bbs); });
-    }
-    std::string window;
-    std::int16_t fileCode = 0;
-    program.host.ScheduleAction(start + row.heldAt + 2, [&] {
-      for (int screenRow = 13; screenRow <= 20; ++screenRow) {
-        window += RowText(program.Screen(), screenRow) + "\n";
-      }
-      fileCode = program.state.errors.FileCode;
-    });
-    program.host.ScheduleAction(start + row.heldAt + 7, [&] { holder.reset(); });
-    program.host.ScheduleInput(start + row.heldAt + 20, "x");
-
-    const RunOutcome outcome = RunProgram(program.state);
-    EXPECT_EQ(outcome.exitCode, 15);
-    EXPECT_EQ(outcome.diagnostic, "");
-    EXPECT_EQ(fileCode, row.fileCode);
-    EXPECT_NE(window.find("Permission denied opening file :"), std::string::npos) << window;
-    EXPECT_NE(window.find(shown + " "), std::string::npos) << shown << "\n" << window;
-    EXPECT_NE(window.find("  Error Code 0:" + std::to_string(row.location) + " "),
-              std::string::npos)
-        << window;
-    EXPECT_EQ(WithDatesMasked(LogLines(bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR"))),
-              ClearedOnSecondRetry(shown));
+    ExpectEnding(RunWithHold(row, bbs), row, bbs);
+  }
+  if (descriptorRowLeftOut) {
+    GTEST_SKIP() << "the sharing test's row, the others passed: "
+                 << NoFreeDescriptorsUnderSanitizers;
   }
 }
 
@@ -187,11 +339,11 @@ TEST(ErrorContextTest, TheLastRetryNamesWhoHeldTheFile) {
     };
   };
   const auto marked = [](const std::string& path, pid_t& pid) -> std::shared_ptr<void> {
-    struct Marked {
+    struct HeldMarks {
       MarkPlace place{MarkPlace::Kind::PerUser};
       std::optional<MarkHolder> holder;
     };
-    auto marks = std::make_shared<Marked>();
+    auto marks = std::make_shared<HeldMarks>();
     marks->holder.emplace(marks->place, path, MarkParts::ReadDenyWrite, LOCK_SH, "dosemu2.bin");
     pid = marks->holder->Pid();
     return marks;
@@ -224,29 +376,6 @@ TEST(ErrorContextTest, TheLastRetryNamesWhoHeldTheFile) {
               "vigilor: " + AsShown(AsDirectory(bbs.Package().Dir()) + row.file) + " is held by " +
                   heldBy + ": run-time error 70");
   }
-}
-
-// The main sequence's own code, 66, is seen when the file-sharing test after the opening of
-// the text file finds no file handle left: the process may open one file more, no second.
-TEST(ErrorContextTest, MainSequenceNamesItsLocation) {
-  if (BuiltWithSanitizers) GTEST_SKIP() << NoFreeDescriptorsUnderSanitizers;
-  BbsFixture bbs;
-  FakeProgram program(bbs.Environment(), {"/WaitDown:1:0"});
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowestFree = dup(0);
-  ASSERT_GE(lowestFree, 0);
-  close(lowestFree);
-  struct rlimit one = saved;
-  one.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one), 0);
-  const RunOutcome outcome = RunProgram(program.state);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-
-  EXPECT_EQ(outcome.exitCode, ErrorNumbers::TooManyFiles);
-  EXPECT_EQ(CellsText(program.Screen(), 12, 12, 30), "Too many files open");
-  EXPECT_EQ(CellsText(program.Screen(), 15, 12, 27), "Error Code 0:66 ");
-  EXPECT_EQ(program.state.errors.FileCode, FileCodes::PackageText);
 }
 
 }  // namespace

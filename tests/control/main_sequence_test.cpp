@@ -73,17 +73,25 @@ class RowOneHost : public testing::FakeHost {
 
 // "Initalizing..." is the program's own spelling, on row 1 from the cleared screen's corner.
 // Without a command tail nothing clears it before the configuration check, whose attention
-// tone (for a package not configured) is heard while it is still there.
+// tone (for a package not configured) is heard while it is still there; with a tail the screen
+// is cleared first.
 TEST(MainSequence, StartsWithTheInitalizingLine) {
-  PackageFixture package;
-  package.WriteConfiguredPackage({.soundEnabled = true});
-  package.WriteNodeConfigOfLength(0);
-  testing::BasicFakeProgram<RowOneHost> program({"TOLVANE=" + package.Dir()});
-  program.host.screen = &program.services.screen;
-  EXPECT_EQ(RunProgram(program.state).exitCode, 10);
-  ASSERT_FALSE(program.host.shownRows.empty());
-  const std::string expected = "Initalizing..." + std::string(66, ' ');
-  EXPECT_EQ(program.host.shownRows.front(), expected);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string rowOneAtTheTone;
+  };
+  for (const Case& row : {Case{{}, "Initalizing..." + std::string(66, ' ')},
+                          Case{{"/WaitDown:1:10"}, std::string(80, ' ')}}) {
+    SCOPED_TRACE(row.arguments.empty() ? "no tail" : row.arguments[0]);
+    PackageFixture package;
+    package.WriteConfiguredPackage({.soundEnabled = true});
+    package.WriteNodeConfigOfLength(0);
+    testing::BasicFakeProgram<RowOneHost> program({"TOLVANE=" + package.Dir()}, row.arguments);
+    program.host.screen = &program.services.screen;
+    EXPECT_EQ(RunProgram(program.state).exitCode, 10);
+    ASSERT_FALSE(program.host.shownRows.empty());
+    EXPECT_EQ(program.host.shownRows.front(), row.rowOneAtTheTone);
+  }
 }
 
 // Only a run without a command tail shows the mouse pointer; with a tail the screen is cleared

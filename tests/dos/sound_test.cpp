@@ -33,7 +33,6 @@ TEST_F(SoundTest, FrequencyAndDurationOutsideTheRangeAreError5) {
     }
   }
   EXPECT_TRUE(host.Tones().empty());
-  EXPECT_TRUE(sound.TonesPlayed().empty());
 }
 
 TEST_F(SoundTest, RangeEndsSound) {
@@ -51,14 +50,14 @@ TEST_F(SoundTest, TonesPlayOneAfterTheOtherAndTheLastReturnsAtOnce) {
   sound.PlayTone(660, 3);
   // The third call returned when the second tone ended, before its own tone is over.
   EXPECT_NEAR(host.Now(), 1000.0 + 3 * TickSeconds, 1e-9);
-  const auto& played = sound.TonesPlayed();
+  const auto& played = host.Tones();
   ASSERT_EQ(played.size(), 3u);
-  EXPECT_NEAR(played[0].startSeconds, 1000.0, 1e-9);
-  EXPECT_NEAR(played[1].startSeconds, 1000.0 + 2 * TickSeconds, 1e-9);
-  EXPECT_NEAR(played[2].startSeconds, 1000.0 + 3 * TickSeconds, 1e-9);
-  ASSERT_EQ(host.Tones().size(), 3u);
-  EXPECT_NEAR(host.Tones()[2].at, 1000.0 + 3 * TickSeconds, 1e-9);
-  EXPECT_DOUBLE_EQ(host.Tones()[2].seconds, 3 * TickSeconds);
+  EXPECT_NEAR(played[0].at, 1000.0, 1e-9);
+  EXPECT_NEAR(played[1].at, 1000.0 + 2 * TickSeconds, 1e-9);
+  EXPECT_NEAR(played[2].at, 1000.0 + 3 * TickSeconds, 1e-9);
+  EXPECT_DOUBLE_EQ(played[0].seconds, 2 * TickSeconds);
+  EXPECT_DOUBLE_EQ(played[1].seconds, 1 * TickSeconds);
+  EXPECT_DOUBLE_EQ(played[2].seconds, 3 * TickSeconds);
 }
 
 TEST_F(SoundTest, ALaterToneAfterTheLastEndedStartsAtOnce) {
@@ -68,11 +67,10 @@ TEST_F(SoundTest, ALaterToneAfterTheLastEndedStartsAtOnce) {
   EXPECT_NEAR(host.Now(), 1005.0, 1e-9);
 }
 
-TEST_F(SoundTest, ZeroDurationIsRecordedButSilentAndDoesNotDelay) {
+TEST_F(SoundTest, ZeroDurationIsSilentAndDoesNotDelay) {
   sound.PlayTone(440, 0);
   sound.PlayTone(880, 1);
   EXPECT_EQ(host.Now(), 1000.0);
-  ASSERT_EQ(sound.TonesPlayed().size(), 2u);
   ASSERT_EQ(host.Tones().size(), 1u);
   EXPECT_EQ(host.Tones()[0].frequency, 880);
 }

@@ -22,6 +22,7 @@
 #include "support/error_log_lines.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
+#include "support/pinned_screen.h"
 #include "support/private_mounts.h"
 #include "support/refused_read.h"
 
@@ -98,7 +99,7 @@ struct BbsFiles {
   std::string status_;
 };
 
-TEST(ErrorHandlerTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
+TEST(ErrorHandlerRealTimeTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   const BbsFiles files(bbs);
@@ -135,7 +136,7 @@ TEST(ErrorHandlerTmuxTest, ConflictWindowRetriesUntilTheLockIsReleased) {
 
 // A click and a wheel turn during the retry pause are no keys: the pause runs its 5 seconds.
 // A terminal sends mouse reports only while the program asks for them, as tmux does here.
-TEST(ErrorHandlerTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
+TEST(ErrorHandlerRealTimeTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   const std::string dir = bbs.Package().Dir();
@@ -160,7 +161,7 @@ TEST(ErrorHandlerTmuxTest, MouseDuringTheRetryPauseDoesNotShortenIt) {
   EXPECT_EQ(pane.Flags(), "1 0 0\n");
 }
 
-TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptied) {
+TEST(ErrorHandlerRealTimeEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptied) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   const std::string log = bbs.Package().Path("TOLVANE.ERR");
@@ -196,9 +197,9 @@ TEST(ErrorHandlerEndToEndTest, TwoConflictsInOneUnitThenTheConfigurationIsEmptie
 // has Tolvane.cfg open deny read holds the run in the conflict window and its retries until it
 // closes the file, while a node's deny-write hold on PCBOARD.DAT keeps out no reader. The run
 // only looks at the marks, in the per-user place and the older one alike.
-class Dosemu2MarksTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
+class Dosemu2MarksRealTimeTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
 
-TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
+TEST_P(Dosemu2MarksRealTimeTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   const PrivateTmp privateTmp;
   if (!privateTmp.Entered())
@@ -236,7 +237,7 @@ TEST_P(Dosemu2MarksTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
 // Marks are looked at when a file is opened, not at each display step: a node that opens the
 // status file deny read once the wait has it open (as dosemu2 lets it, since it cannot see the
 // program's open) leaves the wait reading on to its limit.
-TEST(Dosemu2MarksEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
+TEST(Dosemu2MarksRealTimeEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   const PrivateTmp privateTmp;
   if (!privateTmp.Entered())
@@ -259,7 +260,7 @@ TEST(Dosemu2MarksEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsStep
 // tmpfs numbers its inodes per mount from 1, so a stale mark on /tmp and an unrelated shared
 // flock on another tmpfs can have the same inode number (and devices of major 0 both): no hold,
 // and the wait ends at its limit at once instead of retrying.
-TEST(Dosemu2MarksEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConflict) {
+TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConflict) {
   PrivateTmp privateTmp;
   if (!privateTmp.Entered())
     GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
@@ -285,19 +286,20 @@ TEST(Dosemu2MarksEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConf
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksTmuxTest,
+INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksRealTimeTmuxTest,
                          ::testing::Values(MarkPlace::Kind::PerUser, MarkPlace::Kind::Older),
                          [](const auto& info) {
                            return info.param == MarkPlace::Kind::PerUser ? "PerUser" : "Older";
                          });
 
-TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   const BbsFiles files(bbs);
   const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
   EXPECT_EQ(result.exitCode, 62);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err,
+            "vigilor: " + bbs.NodeDir(1) + "/pcboard.dat ends after line 60: run-time error 62\n");
   // The box on a cleared screen: rows 10 to 17 are the whole final screen.
   const auto repeat = [](const std::string& glyph, int count) {
     std::string text;
@@ -325,7 +327,7 @@ TEST(ErrorHandlerEndToEndTest, ShortBbsConfigFileEndsWithTheErrorBox) {
 // A file that the existence test lets through but whose read fails: /proc/self/mem opens for
 // reading as a regular file, and reading its first byte (an address never mapped) fails with
 // EIO, as a bad sector would.
-TEST(ErrorHandlerEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErrorBox) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErrorBox) {
   DosBbs bbs;
   const std::string status = bbs.Package().ReadFile("pcb/usernet.xxx");
   std::filesystem::remove(bbs.NodeDir(1) + "/pcboard.dat");
@@ -340,7 +342,7 @@ TEST(ErrorHandlerEndToEndTest, ReadThatFailsAfterTheExistenceTestEndsWithTheErro
   EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), status);
 }
 
-TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
+TEST(ErrorHandlerRealTimeEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   std::filesystem::create_symlink("/dev/full", bbs.NodeDir(1) + "/TOLVANE.ERR");
@@ -348,9 +350,10 @@ TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
   const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
   EXPECT_EQ(result.exitCode, 62);
   EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
-  EXPECT_EQ(result.err, "vigilor: the error log " + bbs.NodeDir(1) +
-                            "/TOLVANE.ERR could not be written: run-time error 75 (path/file "
-                            "access error)\n");
+  EXPECT_EQ(result.err,
+            "vigilor: TOLVANE.ERR: " + bbs.NodeDir(1) +
+                "/TOLVANE.ERR is a symbolic link: not written\nvigilor: " + bbs.NodeDir(1) +
+                "/pcboard.dat ends after line 60: run-time error 62\n");
   EXPECT_TRUE(std::filesystem::is_symlink(bbs.NodeDir(1) + "/TOLVANE.ERR"));
   files.ExpectUnchanged();
 }
@@ -358,7 +361,7 @@ TEST(ErrorHandlerEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardError) {
 // Without a terminal only the final screen is written: after the last retry it still says why
 // the run ended, and standard error who held the file. Real time: 40 pauses of 5 seconds and
 // the closing 10.
-TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
+TEST(ErrorHandlerRealTimeEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead, LockStyle::Classic,
@@ -367,8 +370,8 @@ TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   options.timeoutSeconds = 400;
   const RunResult result = RunBinary(options);
   EXPECT_EQ(result.exitCode, 70);
-  EXPECT_EQ(result.err, "vigilor: C:\\Tolvane.cfg (" + bbs.Package().Dir() +
-                            "/Tolvane.cfg) is held by process " + std::to_string(lock.Pid()) +
+  EXPECT_EQ(result.err, "vigilor: " + bbs.Package().Dir() + "/Tolvane.cfg is held by process " +
+                            std::to_string(lock.Pid()) +
                             " (dosemu2.bin) with a classic write lock on the share byte: "
                             "run-time error 70\n");
   const std::vector<std::string> lines = LinesOf(result.out);
@@ -377,45 +380,71 @@ TEST(ErrorHandlerEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   files.ExpectUnchanged();
 }
 
+// A run as nobody, through setpriv, when the tests run as root; as the test's own user else.
+// False when root has no setpriv to drop its rights with.
+bool AsNobody(RunOptions& options) {
+  if (geteuid() != 0) return true;
+  options.arguments.insert(options.arguments.begin(),
+                           {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
+  options.program = "/usr/bin/setpriv";
+  return std::filesystem::exists(options.program);
+}
+
 // A node directory that its user may search but not list (mode 711): the program's lower-case
 // "pcboard.dat" cannot be matched against the listing, so it is tried in upper case, as DOS
 // programs write it, and read; the short file then ends the run with its error. Root lists
 // any directory, so a root run is made as nobody.
-TEST(ErrorHandlerEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFiles) {
+TEST(ErrorHandlerRealTimeEndToEndTest, ANodeDirectoryThatCannotBeListedStillYieldsItsFiles) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   std::filesystem::rename(bbs.NodeDir(1) + "/pcboard.dat", bbs.NodeDir(1) + "/PCBOARD.DAT");
   std::filesystem::permissions(bbs.NodeDir(1), std::filesystem::perms(0711));
   RunOptions options = PlainRun(bbs, "/WaitDown:1:60");
-  if (geteuid() == 0) {
-    options.arguments.insert(options.arguments.begin(),
-                             {"--reuid=65534", "--regid=65534", "--clear-groups", options.program});
-    options.program = "/usr/bin/setpriv";
-    if (!std::filesystem::exists(options.program)) GTEST_SKIP() << "no setpriv to drop root";
-  }
+  if (!AsNobody(options)) GTEST_SKIP() << "no setpriv to drop root";
   const RunResult result = RunBinary(options);
   EXPECT_EQ(result.exitCode, 62) << result.out << result.err;
   EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
 }
 
+// The rows of a screen without the blank rows above and below it, as a plain run writes it,
+// and with no trailing blanks, as a pinned screen's text holds them.
+std::vector<std::string> ScreenRows(std::vector<std::string> rows) {
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  while (!rows.empty() && rows.front().empty()) rows.erase(rows.begin());
+  return rows;
+}
+
 // TOLVANE.ERR is the only file the program writes: a name there that leads to another file
-// (a link to a BBS file, a dangling link, a second name of a file the run read) is a log that
-// cannot be written, and what it leads to is left as it was.
-TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
+// (a link to a BBS file, a dangling link, a second name of a file the run read) or that is no
+// regular file (a directory, a FIFO) is a log that cannot be written, and what it leads to is
+// left as it was. Each cause is one line on standard error, the log's and the one that ended
+// the run, after the screen, which stays the box of the short PCBOARD.DAT that
+// tests/e2e/screens/error-box pins; a log that is a file of its own gets its entry.
+TEST(ErrorHandlerRealTimeEndToEndTest, ALogThatIsNoFileOfItsOwnIsNeverWrittenAndSaysWhy) {
   struct Row {
     const char* what;
     std::function<void(const std::string& log)> make;
+    const char* cause;  // as standard error names it, after the log's path; empty: written
   };
   const Row rows[] = {
       {"a link to the status file",
-       [](const std::string& log) { std::filesystem::create_symlink("../usernet.xxx", log); }},
+       [](const std::string& log) { std::filesystem::create_symlink("../usernet.xxx", log); },
+       " is a symbolic link"},
       {"a dangling link",
-       [](const std::string& log) { std::filesystem::create_symlink("../made.err", log); }},
+       [](const std::string& log) { std::filesystem::create_symlink("../made.err", log); },
+       " is a symbolic link"},
       {"a second name of PCBOARD.DAT, which the run read",
        [](const std::string& log) {
          std::filesystem::create_hard_link(std::filesystem::path(log).parent_path() / "pcboard.dat",
                                            log);
-       }},
+       },
+       " is a file this run has read"},
+      {"a directory", [](const std::string& log) { std::filesystem::create_directory(log); },
+       " is a directory"},
+      {"a FIFO", [](const std::string& log) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); },
+       " is a FIFO"},
+      {"a file of its own", [](const std::string&) {}, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -426,10 +455,18 @@ TEST(ErrorHandlerEndToEndTest, LogNameThatLeadsToAnotherFileIsNeverWritten) {
     row.make(log);
     const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
     EXPECT_EQ(result.exitCode, 62);
-    EXPECT_NE(result.out.find("Misc Error =  62"), std::string::npos) << result.out;
-    EXPECT_EQ(result.err, "vigilor: the error log " + log +
-                              " could not be written: run-time error 75 (path/file access "
-                              "error)\n");
+    EXPECT_EQ(ScreenRows(LinesOf(result.out)),
+              ScreenRows(ReadRows(PinnedScreenPath("error-box", ".txt"))));
+    const std::string ending =
+        "vigilor: " + bbs.NodeDir(1) + "/pcboard.dat ends after line 99: run-time error 62\n";
+    if (std::string_view(row.cause).empty()) {
+      EXPECT_EQ(LogLines(ReadWholeFile(log)),
+                Concat({Header(), {"Misc Error =  62", "  Error Code 0:1"}}));
+      EXPECT_EQ(result.err, ending);
+    } else {
+      EXPECT_EQ(result.err,
+                "vigilor: TOLVANE.ERR: " + log + row.cause + ": not written\n" + ending);
+    }
     files.ExpectUnchanged();
     EXPECT_FALSE(bbs.Package().Exists("pcb/made.err"));
   }
@@ -463,18 +500,22 @@ std::vector<std::string> ChangedFiles(const TreeFiles& before, const TreeFiles& 
 // run reads the file: PCBOARD.DAT of 50 lines ends the run before the status file is named,
 // and a failed read of Tolvane.opt before Tolvane.cfg is opened, while the log is still the
 // one in the root of the current drive. The runs go at once, each on its own tree.
-TEST(ErrorHandlerEndToEndTest, LogThatIsASecondNameOfAFileNotReadYetIsNeverWritten) {
+TEST(ErrorHandlerRealTimeEndToEndTest, LogThatIsASecondNameOfAFileNotReadYetIsNeverWritten) {
   struct Row {
     const char* what;
     const char* log;     // below the package directory, the root of drive C
     const char* target;  // the file the log is a second name of
     bool optionsReadFails;
     int exitCode;
+    const char* ending;  // the line of the error that ended the run, after the package directory
   };
   const Row rows[] = {
-      {"the status file", "pcb/node1/TOLVANE.ERR", "pcb/usernet.xxx", false, 62},
-      {"another node's PCBOARD.DAT", "pcb/node1/TOLVANE.ERR", "pcb/node2/pcboard.dat", false, 62},
-      {"Tolvane.cfg", "TOLVANE.ERR", "Tolvane.cfg", true, 57},
+      {"the status file", "pcb/node1/TOLVANE.ERR", "pcb/usernet.xxx", false, 62,
+       "pcb/node1/pcboard.dat ends after line 50: run-time error 62"},
+      {"another node's PCBOARD.DAT", "pcb/node1/TOLVANE.ERR", "pcb/node2/pcboard.dat", false, 62,
+       "pcb/node1/pcboard.dat ends after line 50: run-time error 62"},
+      {"Tolvane.cfg", "TOLVANE.ERR", "Tolvane.cfg", true, 57,
+       "Tolvane.opt: Input/output error (EIO): run-time error 57"},
   };
   struct Run {
     std::unique_ptr<DosBbs> bbs = std::make_unique<DosBbs>();
@@ -500,17 +541,18 @@ TEST(ErrorHandlerEndToEndTest, LogThatIsASecondNameOfAFileNotReadYetIsNeverWritt
     SCOPED_TRACE(rows[index].what);
     const RunResult result = runs[index].running->Wait();
     EXPECT_EQ(result.exitCode, rows[index].exitCode) << result.out;
-    EXPECT_EQ(result.err, "vigilor: the error log " +
-                              runs[index].bbs->Package().Path(rows[index].log) +
-                              " could not be written: run-time error 75 (path/file access "
-                              "error)\n");
+    const PackageFixture& package = runs[index].bbs->Package();
+    const std::string endingPath = package.Path(rows[index].ending);
+    EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: " + package.Path(rows[index].log) +
+                              " has more than one name: not written\nvigilor: " +
+                              (rows[index].optionsReadFails ? "read " : "") + endingPath + "\n");
     EXPECT_EQ(ChangedFiles(runs[index].before, FilesOf(runs[index].bbs->Package().Dir())),
               std::vector<std::string>());
   }
 }
 
 // Ten runs that fail at once append to one log: each entry is one write, so none is torn.
-TEST(ErrorHandlerEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
+TEST(ErrorHandlerRealTimeEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
   DosBbs bbs;
   bbs.SetBbsConfig(60);
   std::vector<std::unique_ptr<RunningBinary>> runs;
@@ -527,7 +569,7 @@ TEST(ErrorHandlerEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
 
 // In a terminal: the box stays on the screen, and the line about the log follows it once the
 // terminal is back in its own modes.
-TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
+TEST(ErrorHandlerRealTimeTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   DosBbs bbs;
   bbs.SetBbsConfig(60);
@@ -550,7 +592,7 @@ TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
     return -1;
   };
   const int text = rowWith("Misc Error =  62");
-  const int line = rowWith("vigilor: the error log " + bbs.NodeDir(1).substr(0, 20));
+  const int line = rowWith("vigilor: TOLVANE.ERR: " + bbs.NodeDir(1).substr(0, 20));
   ASSERT_GE(text, 2);
   EXPECT_NE(rows[text - 2].find("\u250C"), std::string::npos) << rows[text - 2];
   EXPECT_GT(line, text + 4);
@@ -561,7 +603,7 @@ TEST(ErrorHandlerTmuxTest, LogFailureLineFollowsTheRestoredTerminal) {
 }
 
 // Out of file handles while a conflict is retried: the retried open meets EMFILE.
-TEST(ErrorHandlerEndToEndTest, TooManyFilesInTheConfigurationUnit) {
+TEST(ErrorHandlerRealTimeEndToEndTest, TooManyFilesInTheConfigurationUnit) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   const std::string log = bbs.Package().Path("TOLVANE.ERR");
@@ -590,6 +632,58 @@ TEST(ErrorHandlerEndToEndTest, TooManyFilesInTheConfigurationUnit) {
                                                 Header(),
                                                 {"Too many files", "  Error Code 0:1"}}));
   files.ExpectUnchanged();
+}
+
+// A file that a start-up check does not find: the report on the screen as before, and on
+// standard error where it was looked for.
+TEST(ErrorHandlerRealTimeEndToEndTest, AFileNotFoundSaysWhereItWasLookedFor) {
+  struct Row {
+    const char* what;
+    std::string nodeDir;  // Tolvane.cfg's record of node 1
+    std::string missing;  // the report's name
+    std::string lookup;   // where it was looked for, given the package directory
+  };
+  DosBbs layout;
+  const Row rows[] = {
+      {"an unmapped drive", "D:\\PCB\\NODE1", "D:\\PCB\\NODE1\\PCBOARD.DAT",
+       "drive D: is not mapped (TOLVANE_DRIVES=C=@)"},
+      {"a node directory in the other case", "c:\\pcb\\Node2", "C:\\PCB\\NODE2\\PCBOARD.DAT",
+       "looked for @/pcb/NODE2/PCBOARD.DAT and @/pcb/NODE2/pcboard.dat on drive C: (@)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DosBbs bbs;
+    bbs.Package().WriteNodeConfig({row.nodeDir});
+    std::filesystem::create_directories(bbs.Package().Path("pcb/NODE2"));
+    const RunResult result = RunBinary(PlainRun(bbs, "/WaitDown:1:60"));
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(LinesOf(result.out),
+              (std::vector<std::string>{"  *** Tolvane v1.0 ***",
+                                        "  " + row.missing + " not found!", "  Exiting..."}));
+    std::string lookup = row.lookup;
+    for (std::size_t at = lookup.find('@'); at != std::string::npos; at = lookup.find('@')) {
+      lookup.replace(at, 1, bbs.Package().Dir());
+    }
+    EXPECT_EQ(result.err, "vigilor: " + row.missing + " not found: " + lookup + "\n");
+  }
+}
+
+// A package directory that another user may not search: Tolvane.opt is not found, as the
+// screen says, and standard error says why.
+TEST(ErrorHandlerRealTimeEndToEndTest, APackageDirectoryThatCannotBeListedSaysWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a directory another user cannot list";
+  DosBbs bbs;
+  std::filesystem::permissions(bbs.Package().Dir(), std::filesystem::perms(0700));
+  RunOptions options = PlainRun(bbs, "/WaitDown:1:60");
+  options.workingDirectory = "/";
+  if (!AsNobody(options)) GTEST_SKIP() << "no setpriv to drop root";
+  const RunResult result = RunBinary(options);
+  EXPECT_EQ(result.exitCode, 5) << result.out << result.err;
+  EXPECT_EQ(LinesOf(result.out),
+            (std::vector<std::string>{"  *** Tolvane v1.0 ***", "  C:\\Tolvane.opt not found!",
+                                      "  Exiting..."}));
+  EXPECT_EQ(result.err, "vigilor: C:\\Tolvane.opt not found: list " + bbs.Package().Dir() +
+                            ": Permission denied (EACCES)\n");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ void ExpectWaitRunsOut(const RunOptions& options) {
 
 // The usual place: a node directory inside the mapped drive C. The host paths must not be taken
 // as paths on drive C.
-TEST(HostPathsEndToEndTest, FromANodeDirectoryInsideAMappedDrive) {
+TEST(HostPathsRealTimeEndToEndTest, FromANodeDirectoryInsideAMappedDrive) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
   bbs.Package().WriteExe();
@@ -39,7 +39,7 @@ TEST(HostPathsEndToEndTest, FromANodeDirectoryInsideAMappedDrive) {
 }
 
 // The 79-character limit of DOS names does not cut a host path of the package directory.
-TEST(HostPathsEndToEndTest, APackageDirectoryOf150Characters) {
+TEST(HostPathsRealTimeEndToEndTest, APackageDirectoryOf150Characters) {
   PackageFixture tree;
   const std::string relative = std::string(150 - tree.Dir().size() - 1, 'p');
   const std::string directory = tree.MakeDirectory(relative);

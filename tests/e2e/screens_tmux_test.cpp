@@ -100,7 +100,10 @@ std::string PaneCommand(const ScreenCase& screenCase, const BbsFixture& bbs,
     program = "ASAN_OPTIONS=detect_leaks=0 gdb -q -nx -batch -ex \"set inferior-tty $(tty)\" -x " +
               script + " --args " + program + " > " + dir + "/gdb.log 2>&1 < /dev/null";
   }
-  return "cd " + dir + " && " + environment + program + "; echo $? > " + exitFile + "; sleep 600";
+  // Standard error goes to a file: the pinned screens are the program's own, and what it adds
+  // on standard error is tested in plain runs.
+  return "cd " + dir + " && " + environment + program + " 2> " + dir + "/stderr; echo $? > " +
+         exitFile + "; sleep 600";
 }
 
 int WaitForExitCode(const std::string& exitFile, double timeoutSeconds) {
@@ -149,9 +152,8 @@ TEST_P(ScreensTmuxTest, ShowsThePinnedScreens) {
   EXPECT_EQ(exitCode, screenCase.exitCode);
 }
 
-// Short waits only: a maximum wait of 0 probes after one step, and a node that is already in
-// the wanted state is confirmed after one pause of about 9 seconds.
-const ScreenCase kScreenCases[] = {
+// Screens that show at once: the run ends by itself before any wait.
+const ScreenCase kScreensAtOnce[] = {
     {.name = "OptionsFileMissing",
      .arrange = [](BbsFixture& bbs) { RemovePackageFiles(bbs, {"Tolvane.opt"}); },
      .arguments = "/WaitDown:3:5",
@@ -177,6 +179,28 @@ const ScreenCase kScreenCases[] = {
      .arguments = "/WaitDown:3:5",
      .moments = {{.screen = "wait-file-missing", .afterExit = true}},
      .exitCode = 5},
+    {.name = "NoFileSharing",
+     .arguments = "/WaitDown:3:5",
+     .environment = NoLocksEnvironmentWords(),
+     .moments = {{.screen = "startup-no-file-sharing", .afterExit = true}},
+     .exitCode = 5},
+    // A key cuts the error box's pause short.
+    {.name = "ErrorBox",
+     .arrange =
+         [](BbsFixture& bbs) {
+           bbs.Package().WriteFile("pcb/node3/pcboard.dat",
+                                   BbsConfigText("C:\\pcb\\usernet.xxx", 60));
+         },
+     .arguments = "/WaitDown:3:5",
+     .moments =
+         {{.screen = "error-box", .row = 15, .column = 12, .text = "Error Code 0:1", .keys = "q"}},
+     .exitCode = 62},
+};
+
+// Screens that a wait, a pause or a prompt shows in real time. Short waits only: a maximum wait
+// of 0 probes after one step, and a node that is already in the wanted state is confirmed after
+// one pause of about 9 seconds.
+const ScreenCase kScreensInRealTime[] = {
     {.name = "CountingThenAKey",
      .arrange = [](BbsFixture& bbs) { bbs.Status().SetNode(3, true, 'E'); },
      .arguments = "/WaitDown:3:600",
@@ -209,23 +233,8 @@ const ScreenCase kScreenCases[] = {
      .moments = {{.screen = "config-missing", .row = 25, .column = 1, .text = " 1 ", .keys = "q"}},
      .exitCode = 10,
      .emptyConfigAtWait = true},
-    {.name = "NoFileSharing",
-     .arguments = "/WaitDown:3:5",
-     .environment = NoLocksEnvironmentWords(),
-     .moments = {{.screen = "startup-no-file-sharing", .afterExit = true}},
-     .exitCode = 5},
-    // A key cuts the pauses short: the error box's, and the conflict window's once the lock is
-    // gone; that key then ends the wait.
-    {.name = "ErrorBox",
-     .arrange =
-         [](BbsFixture& bbs) {
-           bbs.Package().WriteFile("pcb/node3/pcboard.dat",
-                                   BbsConfigText("C:\\pcb\\usernet.xxx", 60));
-         },
-     .arguments = "/WaitDown:3:5",
-     .moments =
-         {{.screen = "error-box", .row = 15, .column = 12, .text = "Error Code 0:1", .keys = "q"}},
-     .exitCode = 62},
+    // A key cuts the conflict window's pause short once the lock is gone; that key then ends
+    // the wait.
     {.name = "SharingConflictWindow",
      .arguments = "/WaitDown:3:5",
      .lockedFile = "Tolvane.cfg",
@@ -237,7 +246,9 @@ const ScreenCase kScreenCases[] = {
      .exitCode = 15},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreensTmuxTest, ::testing::ValuesIn(kScreenCases),
+INSTANTIATE_TEST_SUITE_P(AtOnce, ScreensTmuxTest, ::testing::ValuesIn(kScreensAtOnce),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(RealTime, ScreensTmuxTest, ::testing::ValuesIn(kScreensInRealTime),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

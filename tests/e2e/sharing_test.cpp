@@ -45,9 +45,12 @@ TEST_F(SharingTest, NoLockSupportEndsWithTheMessageUnlessWaived) {
   EXPECT_TRUE(package.Exists("Tolvane.cfg"));
 }
 
+// The run below waits out its error box in real time.
+class SharingRealTimeTest : public SharingTest {};
+
 // Five descriptors: the standard three, the options file and the text file. The test's first
 // open fails with EMFILE, which is error 67, not a missing feature.
-TEST_F(SharingTest, TooFewFreeDescriptorsIsTooManyFilesNotNoSharing) {
+TEST_F(SharingRealTimeTest, TooFewFreeDescriptorsIsTooManyFilesNotNoSharing) {
   if (BuiltWithSanitizers) GTEST_SKIP() << NoFreeDescriptorsUnderSanitizers;
   RunOptions options;
   options.program = "/bin/sh";

@@ -59,7 +59,8 @@ TEST_F(StartupTest, MissingOptionsFileIsReportedWithExitCode5) {
   EXPECT_EQ(LinesOf(named.out),
             (Lines{"  *** Tolvane v1.0 ***", "  " + package.Dir() + "/Tolvane.opt not found!",
                    "  Exiting..."}));
-  EXPECT_EQ(named.err, "");
+  EXPECT_EQ(named.err, "vigilor: " + package.Dir() + "/Tolvane.opt not found: looked for " +
+                           package.Dir() + "/Tolvane.opt and " + package.Dir() + "/TOLVANE.OPT\n");
 
   // Without TOLVANE and PATH the files are looked for in the working directory.
   const RunResult bare = Run({"/WaitDown:1:10"}, {});
@@ -144,10 +145,15 @@ TEST_F(StartupTest, TolvaneNamesTheDirectoryAsDosOrHostPathWithNsAnywhere) {
               (Lines{"Tolvane Text File Not Found!",
                      "File name : " + row.packageDir + "Tolvane.dat", "Exiting"}));
   }
-  // A fourth field is never read, so this directory is not taken.
-  const RunResult fourth = Run({}, {"TOLVANE=NS;NS;NS;" + package.Path("host")});
-  EXPECT_EQ(LinesOf(fourth.out),
-            (Lines{"  *** Tolvane v1.0 ***", "  Tolvane.opt not found!", "  Exiting..."}));
+  // Neither is a directory in a fourth field, nor one under a name of another case: names of
+  // variables are exact here.
+  for (const std::string& entry :
+       {"TOLVANE=NS;NS;NS;" + package.Path("host"), "tolvane=" + package.Path("host")}) {
+    SCOPED_TRACE(entry);
+    const RunResult notTaken = Run({}, {entry});
+    EXPECT_EQ(LinesOf(notTaken.out),
+              (Lines{"  *** Tolvane v1.0 ***", "  Tolvane.opt not found!", "  Exiting..."}));
+  }
 }
 
 TEST_F(StartupTest, PathFindsTheDirectoryHoldingTolvaneExeAndDat) {
@@ -174,8 +180,11 @@ TEST_F(StartupTest, NamesAreFoundWhateverTheirCaseOnDisk) {
   EXPECT_EQ(ImageOf(package), before);
 }
 
+// The usage screen waits in real time before the run ends.
+class StartupRealTimeTest : public StartupTest {};
+
 // The usage screen follows every start-up check; the package files are only read on the way.
-TEST_F(StartupTest, UsageScreenForATailWithoutCommandWordOrAnEmptyTail) {
+TEST_F(StartupRealTimeTest, UsageScreenForATailWithoutCommandWordOrAnEmptyTail) {
   package.WriteConfiguredPackage();
   const TreeImage before = ImageOf(package);
   for (const std::vector<std::string>& arguments :

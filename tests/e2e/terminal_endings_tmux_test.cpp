@@ -80,7 +80,7 @@ class ShellPane {
   pid_t pid_ = 0;
 };
 
-TEST(TerminalEndingsTmuxTest, AClosedOutputAndFatalSignalsLeaveTheTerminalUsable) {
+TEST(TerminalEndingsRealTimeTmuxTest, AClosedOutputAndFatalSignalsLeaveTheTerminalUsable) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
@@ -101,7 +101,7 @@ TEST(TerminalEndingsTmuxTest, AClosedOutputAndFatalSignalsLeaveTheTerminalUsable
   }
 }
 
-TEST(TerminalEndingsTmuxTest, BackgroundRunsNeverStopOnTheTerminal) {
+TEST(TerminalEndingsRealTimeTmuxTest, BackgroundRunsNeverStopOnTheTerminal) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
@@ -125,7 +125,7 @@ TEST(TerminalEndingsTmuxTest, BackgroundRunsNeverStopOnTheTerminal) {
 // The program asks whether it is in the foreground once a step and keeps the answer until it
 // sleeps again or a signal comes: brought to the foreground, it must still take the terminal,
 // draw its window and read the keyboard.
-TEST(TerminalEndingsTmuxTest, ARunBroughtToTheForegroundDrawsAndTakesKeys) {
+TEST(TerminalEndingsRealTimeTmuxTest, ARunBroughtToTheForegroundDrawsAndTakesKeys) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
@@ -138,7 +138,7 @@ TEST(TerminalEndingsTmuxTest, ARunBroughtToTheForegroundDrawsAndTakesKeys) {
   shell.ExpectEnding("foreground", 15);
 }
 
-TEST(TerminalEndingsTmuxTest, AKeyTypedDuringTheConfirmationPauseIsLeftForTheShell) {
+TEST(TerminalEndingsRealTimeTmuxTest, AKeyTypedDuringTheConfirmationPauseIsLeftForTheShell) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   BbsFixture bbs;
   bbs.Status().SetNode(1, false, ' ');

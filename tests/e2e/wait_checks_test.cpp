@@ -8,9 +8,9 @@
 namespace vigilor::testing {
 namespace {
 
-class WaitRangeEndToEndTest : public ::testing::TestWithParam<const char*> {};
+class WaitRangeRealTimeEndToEndTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(WaitRangeEndToEndTest, OutOfRangeShowsTheUsage) {
+TEST_P(WaitRangeRealTimeEndToEndTest, OutOfRangeShowsTheUsage) {
   BbsFixture bbs;
   const RunResult result = RunBinary(WaitRun(bbs, GetParam()));
   EXPECT_EQ(result.exitCode, 5) << result.out << result.err;
@@ -19,11 +19,11 @@ TEST_P(WaitRangeEndToEndTest, OutOfRangeShowsTheUsage) {
   EXPECT_EQ(result.out.find("Waiting For Node"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, WaitRangeEndToEndTest,
+INSTANTIATE_TEST_SUITE_P(Commands, WaitRangeRealTimeEndToEndTest,
                          ::testing::Values("/WaitDown:0:30", "/WaitUp:11:30", "/WaitDown:1:-1",
                                            "/WaitUp:1:999999.5"));
 
-TEST(WaitChecksEndToEndTest, LargestLimitIsAccepted) {
+TEST(WaitChecksRealTimeEndToEndTest, LargestLimitIsAccepted) {
   BbsFixture bbs;
   const RunResult result = RunBinary(WaitRun(bbs, "/WaitDown:1:999999"));
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;

@@ -9,7 +9,7 @@
 namespace vigilor::testing {
 namespace {
 
-TEST(WaitDemoTest, DemoEndsWithNodeOneDownAndCleansUp) {
+TEST(WaitDemoRealTimeTest, DemoEndsWithNodeOneDownAndCleansUp) {
   PackageFixture temporary;  // the demo's TMPDIR, to see what it leaves
   RunOptions options;
   options.program = "/bin/sh";

@@ -51,9 +51,9 @@ std::string CounterField(const std::vector<std::string>& lines) {
   return field;
 }
 
-class WaitEndingEndToEndTest : public ::testing::TestWithParam<WaitEnding> {};
+class WaitEndingRealTimeEndToEndTest : public ::testing::TestWithParam<WaitEnding> {};
 
-TEST_P(WaitEndingEndToEndTest, EndsAsTheNodeDid) {
+TEST_P(WaitEndingRealTimeEndToEndTest, EndsAsTheNodeDid) {
   const WaitEnding& ending = GetParam();
   BbsFixture bbs;
   if (ending.arrange) ending.arrange(bbs);
@@ -95,7 +95,7 @@ TEST_P(WaitEndingEndToEndTest, EndsAsTheNodeDid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Endings, WaitEndingEndToEndTest,
+    Endings, WaitEndingRealTimeEndToEndTest,
     ::testing::Values(
         // Node 1 goes down a few seconds in: noticed at the first probe (14 steps), confirmed
         // after the pause of 10 more.

@@ -39,7 +39,7 @@ std::string LastLine(const RunResult& result) {
 
 // Node 1 is down in the open file and up in the new one, which has another layout (20 nodes of
 // 64 bytes), so its header must be read again too.
-TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitDown) {
+TEST(WaitStatusFileRealTimeEndToEndTest, ReplacedFileIsReadAfreshByWaitDown) {
   BbsFixture bbs;
   const RunResult result = WaitWhileChanging(bbs, "/WaitDown:1:5", ReplaceWithNodeOneUp(bbs, ' '));
   EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
@@ -48,7 +48,7 @@ TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitDown) {
   EXPECT_EQ(result.out.find("is down."), std::string::npos);
 }
 
-TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitUp) {
+TEST(WaitStatusFileRealTimeEndToEndTest, ReplacedFileIsReadAfreshByWaitUp) {
   BbsFixture bbs;
   const RunResult result = WaitWhileChanging(bbs, "/WaitUp:1:5", ReplaceWithNodeOneUp(bbs, 'O'));
   EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
@@ -57,18 +57,22 @@ TEST(WaitStatusFileEndToEndTest, ReplacedFileIsReadAfreshByWaitUp) {
 }
 
 // The old file still says "down" through the open descriptor; the name says the file is gone.
-TEST(WaitStatusFileEndToEndTest, RemovedFileIsFileNotFound) {
+TEST(WaitStatusFileRealTimeEndToEndTest, RemovedFileIsFileNotFound) {
   BbsFixture bbs;
   const RunResult result =
       WaitWhileChanging(bbs, "/WaitDown:1:5", [](NodeStatusFile& status) { status.Remove(); });
   EXPECT_EQ(result.exitCode, 53) << result.out << result.err;
   EXPECT_EQ(result.out.find("is down."), std::string::npos);
+  // The name of line 41 with the extension the program gives it: no file matches it now.
+  EXPECT_EQ(result.err, "vigilor: open " + bbs.Package().Dir() +
+                            "/pcb/usernet.XXX: No such file or directory (ENOENT): run-time error "
+                            "53\n");
 }
 
 // On a CIFS mount a node's byte-range lock refuses a read of the status file, as DOS refuses a
 // read of locked bytes: a sharing conflict, retried after its pause, and the wait goes on. The
 // file's fourth read is the wait's second display step.
-TEST(WaitStatusFileEndToEndTest, ARefusedReadIsAConflictRetriedAndTheWaitGoesOn) {
+TEST(WaitStatusFileRealTimeEndToEndTest, ARefusedReadIsAConflictRetriedAndTheWaitGoesOn) {
   BbsFixture bbs;
   const std::string status = bbs.Package().ReadFile("pcb/usernet.xxx");
   RunOptions options = WaitRun(bbs, "/WaitUp:1:5");
@@ -86,9 +90,9 @@ TEST(WaitStatusFileEndToEndTest, ARefusedReadIsAConflictRetriedAndTheWaitGoesOn)
 }
 
 // Cut short, the file cannot say whether node 1 (up before) is down: never exit 0.
-class WaitCutShortEndToEndTest : public ::testing::TestWithParam<int> {};
+class WaitCutShortRealTimeEndToEndTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(WaitCutShortEndToEndTest, CutShortFileIsUnknownUntilTheLimit) {
+TEST_P(WaitCutShortRealTimeEndToEndTest, CutShortFileIsUnknownUntilTheLimit) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, ' ');
   const auto length = static_cast<std::uintmax_t>(GetParam());
@@ -100,7 +104,7 @@ TEST_P(WaitCutShortEndToEndTest, CutShortFileIsUnknownUntilTheLimit) {
   EXPECT_EQ(result.out.find("is down."), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, WaitCutShortEndToEndTest, ::testing::Values(0, 3));
+INSTANTIATE_TEST_SUITE_P(Lengths, WaitCutShortRealTimeEndToEndTest, ::testing::Values(0, 3));
 
 }  // namespace
 }  // namespace vigilor::testing

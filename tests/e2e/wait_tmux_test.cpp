@@ -27,7 +27,7 @@ std::string InteriorRow(std::initializer_list<std::pair<int, std::string>> texts
   return std::string(8, ' ') + "\u2502" + interior + "\u2502";
 }
 
-TEST(WaitTmuxTest, WaitingWindowCellByCellThenAKeyAborts) {
+TEST(WaitRealTimeTmuxTest, WaitingWindowCellByCellThenAKeyAborts) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   BbsFixture bbs;
   bbs.Status().SetNode(3, true, 'E');

@@ -83,6 +83,31 @@ void Release(const std::string& file) {
   std::filesystem::remove(file + ".held");
 }
 
+std::string WithoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// A Tolvane.opt that cannot be read: standard error says why in the system's own words, from
+// FormatMessageW, with the error's number.
+TEST(WindowsStartupTest, AFileThatCannotBeReadIsNamedWithTheSystemsText) {
+  PackageFixture package;
+  PackageFixture working;
+  std::filesystem::create_directory(package.Path("Tolvane.opt"));
+  const std::string dir = AsDirectory(package.Dir());
+  const WindowsResult result =
+      RunWindowsProgram(Vigilor(" /WaitDown:1:10", {"TOLVANE=" + package.Dir()}, working.Dir()));
+  ExpectOptionsNotFoundIn(result, dir);
+  const std::string err = WithoutCarriageReturns(result.err);
+  const std::string start =
+      "vigilor: " + dir + "Tolvane.opt not found: open " + dir + "Tolvane.opt: ";
+  ASSERT_TRUE(err.starts_with(start)) << err;
+  ASSERT_TRUE(err.ends_with(" (error 5)\n")) << err;
+  const std::string text = err.substr(start.size(), err.size() - start.size() - 11);
+  EXPECT_FALSE(text.empty()) << err;
+  EXPECT_NE(text.back(), '.') << err;
+}
+
 TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   PackageFixture package;
   PackageFixture working;
@@ -91,7 +116,8 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
 
   WindowsResult result = RunWindowsProgram(Vigilor(" /WaitDown:1:10", tolvane, working.Dir()));
   ExpectOptionsNotFoundIn(result, dir);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(WithoutCarriageReturns(result.err),
+            "vigilor: " + dir + "Tolvane.opt not found: looked for " + dir + "Tolvane.opt\n");
 
   package.WriteOptions();
   package.WriteNodeConfig({"C:\\PCB"});
@@ -187,7 +213,7 @@ TEST(WindowsPathsTest, LongPackageDirectoriesAreUsedWhole) {
   }
 }
 
-TEST(WindowsWaitTest, WaitDownOnANodeThatGoesDown) {
+TEST(WindowsWaitRealTimeTest, WaitDownOnANodeThatGoesDown) {
   BbsFixture bbs;
   bbs.Status().SetNode(1, true, 'E');
   const std::string config = bbs.Package().ReadFile("Tolvane.cfg");
@@ -202,7 +228,7 @@ TEST(WindowsWaitTest, WaitDownOnANodeThatGoesDown) {
 }
 
 // The simulator as a Windows program writes the layout that the tests' writer writes.
-TEST(WindowsWaitTest, NodeSimulatorWritesTheStatusFileLayout) {
+TEST(WindowsWaitRealTimeTest, NodeSimulatorWritesTheStatusFileLayout) {
   BbsFixture bbs;
   const WindowsResult result = RunWindowsProgram(Simulator(bbs, "create 10 up 3 E up 9 N"));
   EXPECT_EQ(result.exitCode, 0u) << result.err;
@@ -212,7 +238,7 @@ TEST(WindowsWaitTest, NodeSimulatorWritesTheStatusFileLayout) {
   EXPECT_EQ(bbs.Package().ReadFile("pcb/usernet.xxx"), bbs.Package().ReadFile("expected.xxx"));
 }
 
-TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {
+TEST(WindowsWaitRealTimeTest, WaitUpThatRunsOutEndsWithTen) {
   BbsFixture bbs;
   const WindowsResult result =
       RunWindowsProgram(Vigilor(" /WaitUp:1:3", bbs.Environment(), bbs.Package().Dir()));
@@ -225,7 +251,7 @@ TEST(WindowsWaitTest, WaitUpThatRunsOutEndsWithTen) {
   }
 }
 
-TEST(WindowsSharingTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
+TEST(WindowsSharingRealTimeTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
   BbsFixture bbs;
   const std::string config = bbs.Package().Path("Tolvane.cfg");
   RunningWindowsProgram holder(Holder(config, "deny-write", 8));
@@ -237,7 +263,7 @@ TEST(WindowsSharingTest, AHolderThatDeniesOnlyWritingDoesNotStopTheWait) {
   EXPECT_EQ(holder.Wait().exitCode, 0u);
 }
 
-TEST(WindowsSharingTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
+TEST(WindowsSharingRealTimeTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
   BbsFixture bbs;
   const std::string config = bbs.Package().Path("Tolvane.cfg");
   // Held past the first retry (5 s after the first attempt), let go before the second.
@@ -259,7 +285,7 @@ TEST(WindowsSharingTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
   EXPECT_EQ(holder.Wait().exitCode, 0u);
 }
 
-TEST(WindowsSharingTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
+TEST(WindowsSharingRealTimeTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflict) {
   BbsFixture bbs;
   const std::string pcboard = bbs.Package().Path("pcb/node1/pcboard.dat");
   RunningWindowsProgram holder(Holder(pcboard, "deny-none", 60));
@@ -290,7 +316,7 @@ bool ReadsLockedBytes(const std::string& file) {
 
 // A node's byte-range lock on the status file refuses the wait's read of it: a lock
 // violation, the sharing conflict that is retried, and the wait goes on once it is unlocked.
-TEST(WindowsSharingTest, ALockedStatusFileIsRetriedUntilItIsUnlocked) {
+TEST(WindowsSharingRealTimeTest, ALockedStatusFileIsRetriedUntilItIsUnlocked) {
   BbsFixture bbs;
   const std::string status = bbs.Status().Path();
   const std::string log = bbs.NodeDir(1) + "\\TOLVANE.ERR";
@@ -318,7 +344,13 @@ TEST(WindowsSharingTest, ALockedStatusFileIsRetriedUntilItIsUnlocked) {
 // The log is never a second name of another file, one the run has not read yet included: a
 // PCBOARD.DAT of 50 lines ends the run before the status file is named, and the log is left.
 TEST(WindowsErrorLogTest, ALogThatIsASecondNameOfAnotherFileIsNeverWritten) {
-  for (const char* target : {"pcb/usernet.xxx", "pcb/node2/pcboard.dat", "Tolvane.cfg"}) {
+  // What standard error names: Tolvane.cfg is a file the run has read by then.
+  const std::pair<const char*, const char*> targets[] = {
+      {"pcb/usernet.xxx", " has more than one name"},
+      {"pcb/node2/pcboard.dat", " has more than one name"},
+      {"Tolvane.cfg", " is a file this run has read"},
+  };
+  for (const auto& [target, cause] : targets) {
     SCOPED_TRACE(target);
     BbsFixture bbs;
     bbs.Package().WriteFile("pcb/node1/pcboard.dat", BbsConfigText(bbs.Status().Path(), 50));
@@ -328,15 +360,15 @@ TEST(WindowsErrorLogTest, ALogThatIsASecondNameOfAnotherFileIsNeverWritten) {
     const WindowsResult result =
         RunWindowsProgram(Vigilor(" /WaitDown:1:10", bbs.Environment(), bbs.Package().Dir()));
     EXPECT_EQ(result.exitCode, 62u) << result.out;
-    EXPECT_EQ(result.err, "vigilor: the error log " + log +
-                              " could not be written: run-time error 75 (path/file access "
-                              "error)\r\n");
+    EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: " + log + cause + ": not written\r\n" +
+                              "vigilor: " + bbs.NodeDir(1) +
+                              "\\pcboard.dat ends after line 50: run-time error 62\r\n");
     EXPECT_TRUE(bbs.Package().ReadFile(target) == bytes) << "changed";
   }
 }
 
 // Each run's read of PCBOARD.DAT lets the others' existence tests and reads in.
-TEST(WindowsSharingTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
+TEST(WindowsSharingRealTimeTest, TwelveRunsAtOnceAllEndAsTheNodeSays) {
   BbsFixture bbs;
   std::vector<std::unique_ptr<RunningWindowsProgram>> runs;
   for (int run = 0; run < 12; ++run) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -92,10 +93,11 @@ class ErrorHandlerTest : public ::testing::Test {
       captures.push_back(rows);
     });
   }
+  // The tones the host was given: frequency and length in ticks, to a thousandth.
   std::vector<std::pair<int, double>> Tones() const {
     std::vector<std::pair<int, double>> tones;
-    for (const TonePlayed& tone : program.services.sound.TonesPlayed()) {
-      tones.emplace_back(tone.frequency, tone.ticks);
+    for (const auto& tone : program.host.Tones()) {
+      tones.emplace_back(tone.frequency, std::round(tone.seconds / TickSeconds * 1000) / 1000);
     }
     return tones;
   }
@@ -370,7 +372,7 @@ TEST_F(ErrorHandlerTest, NulInsideTheNodeDirNeverLogsIntoAnotherFile) {
   SetNodeDir(state(), pcboard + std::string("\0 x", 3));
   EXPECT_EQ(RunStep(ErrorNumbers::DeviceIoError, 1), 57);
   EXPECT_EQ(tree.Read("pcboard.dat"), "line 1\r\n");
-  EXPECT_NE(state().errors.diagnostic.find("could not be written"), std::string::npos);
+  EXPECT_NE(state().errors.diagnostic.find(": not written"), std::string::npos);
 }
 
 TEST_F(ErrorHandlerTest, LogThatCannotBeWrittenStillEndsWithTheError) {
@@ -380,8 +382,11 @@ TEST_F(ErrorHandlerTest, LogThatCannotBeWrittenStillEndsWithTheError) {
     std::string nodeDir;
     std::string reason;
   };
-  for (const Row& row : {Row{tree.Path("missing"), "run-time error 76 (path not found)"},
-                         Row{tree.Path("full"), "run-time error 75 (path/file access error)"}}) {
+  const std::string missing = tree.Path("missing") + "/TOLVANE.ERR";
+  const std::string full = tree.Path("full") + "/TOLVANE.ERR";
+  for (const Row& row :
+       {Row{tree.Path("missing"), "open " + missing + ": No such file or directory (ENOENT)"},
+        Row{tree.Path("full"), full + " is a symbolic link"}}) {
     FakeProgram run{{}};
     SetNodeDir(run.state, row.nodeDir);
     InstallErrorHandler(run.state, ErrorUnit::Wait);
@@ -390,8 +395,7 @@ TEST_F(ErrorHandlerTest, LogThatCannotBeWrittenStillEndsWithTheError) {
     }),
               57);
     EXPECT_EQ(CellsText(run.Screen(), 12, 12, 27), "Device i/o error");
-    EXPECT_EQ(run.state.errors.diagnostic, "vigilor: the error log " + row.nodeDir +
-                                               "/TOLVANE.ERR could not be written: " + row.reason);
+    EXPECT_EQ(run.state.errors.diagnostic, "vigilor: TOLVANE.ERR: " + row.reason + ": not written");
   }
   EXPECT_FALSE(std::filesystem::exists(tree.Path("missing")));
 }

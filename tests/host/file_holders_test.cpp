@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "dos/files.h"
-#include "support/error_of.h"
+#include "host/host_error.h"
+#include "host/host_file.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
 #include "support/temp_tree.h"
@@ -114,18 +114,16 @@ TEST(FileHoldersTest, TheHoldersOfAFileNowAreFoundWhateverTheyRefuse) {
                                                  {".noncompat", ".denyW", ".R"}}}));
 }
 
-// A refused open carries who refused it.
+// A refused open carries who refused it in its cause.
 TEST(FileHoldersTest, ARefusedOpenCarriesItsHolders) {
   testing::TempTree tree;
   const std::string name = tree.Write("Tolvane.cfg", std::string(87, 'x'));
-  Environment environment{{}};
-  FileChannels files{environment};
   const auto holdersOfOpen = [&] {
     try {
-      files.OpenFile(name, 1, 87, FileModes::RandomReadWriteShared);
-    } catch (const RunTimeError& error) {
-      EXPECT_EQ(error.ErrorNumber(), 70);
-      return error.Holders();
+      HostFile file(name, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::ReadWrite);
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(failure.Cause().finding, HostFinding::HeldByAnother);
+      return failure.Cause().holders;
     }
     ADD_FAILURE() << "the open was not refused";
     return FileHolders();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "dos/environment.h"
 #include "dos/run_time_error.h"
@@ -66,6 +70,41 @@ TEST(HostFileTest, AClosedFileIsABadFileNumber) {
   EXPECT_EQ(ErrorOf([&] { file.ReadAt(0, 1); }), ErrorNumbers::BadFileNumber);
   EXPECT_EQ(ErrorOf([&] { HostFile().Size(); }), ErrorNumbers::BadFileNumber);
   file.Close();  // closing again does nothing
+}
+
+// The host answers with what it found and why, in its own terms: no run-time error number.
+TEST(HostFileTest, AFailedOpenSaysWhichCallFoundWhat) {
+  TempTree tree;
+  const std::string directory = tree.Path("NODE3");
+  std::filesystem::create_directories(directory);
+  const std::string fifo = tree.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = tree.Path("TOLVANE.ERR");
+  std::filesystem::create_symlink(tree.Write("elsewhere", ""), link);
+  struct Case {
+    std::string path;
+    HostOpenMode mode;
+    HostCause cause;
+  };
+  const Case cases[] = {
+      {tree.Path("missing"),
+       HostOpenMode::ReadExisting,
+       {HostCall::Open, tree.Path("missing"), ENOENT, HostFinding::None, {}}},
+      {directory,
+       HostOpenMode::ReadExisting,
+       {HostCall::Open, directory, 0, HostFinding::Directory, {}}},
+      {fifo, HostOpenMode::ReadExisting, {HostCall::Open, fifo, 0, HostFinding::Fifo, {}}},
+      {link, HostOpenMode::Appending, {HostCall::Open, link, 0, HostFinding::SymbolicLink, {}}},
+  };
+  for (const Case& c : cases) {
+    try {
+      const HostFile opened(c.path, c.mode, ShareRequest::DenyNone, DosAccess::Read);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(CauseText(failure.Cause()), CauseText(c.cause));
+      EXPECT_EQ(failure.Cause().error, c.cause.error) << c.path;
+    }
+  }
 }
 
 TEST(HostFileTest, PathEntriesAreSeparatedByColons) {

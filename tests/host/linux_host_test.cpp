@@ -25,7 +25,7 @@ double Seconds(const timeval& time) {
 
 // A terminal that is not the program's controlling terminal hangs up without a SIGHUP: the
 // program must then stop reading keys instead of spinning on the dead terminal.
-TEST(LinuxHostTest, ATerminalThatHangsUpIsNotPolledInABusyLoop) {
+TEST(LinuxHostRealTimeTest, ATerminalThatHangsUpIsNotPolledInABusyLoop) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);

@@ -1,5 +1,5 @@
 // The speaker driver against a pipe that stands in for the kernel's tone device: the tone
-// events it writes are read back and checked.
+// events it writes are read back and checked, on a clock of the test's or in real time.
 #include "host/linux/pc_speaker.h"
 
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <linux/input.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -47,7 +48,62 @@ class ToneDevice {
   int write_ = -1;
 };
 
-TEST(PcSpeakerTest, AToneIsSilencedWhenItsTimeIsUp) {
+// A clock that moves only when the test moves it. A wait ends when it is notified or when the
+// clock has reached its deadline, which it looks at every millisecond of real time; a move
+// returns once the timer has done what the new time asks.
+class FakeSpeakerClock : public SpeakerClock {
+ public:
+  Deadline Now() override { return now_.load(); }
+  void Wait(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+            std::optional<Deadline> until) override {
+    for (;;) {
+      ++looks_;
+      if (until && now_.load() >= *until) return;
+      if (changed.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::no_timeout) {
+        return;
+      }
+    }
+  }
+
+  void Advance(double seconds) {
+    now_ = now_.load() +
+           std::chrono::duration_cast<Deadline::duration>(std::chrono::duration<double>(seconds));
+    // The first look counted after the move sees the new time. When it ends the wait, the
+    // timer acts before it waits again, which is the second look.
+    const int before = looks_.load();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (looks_.load() < before + 2) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        ADD_FAILURE() << "the timer stopped looking at the clock";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+
+ private:
+  std::atomic<Deadline> now_{Deadline{} + std::chrono::hours(1)};
+  std::atomic<int> looks_{0};
+};
+
+TEST(PcSpeakerTest, AToneIsSilencedAtItsDeadlineAndNotBefore) {
+  ToneDevice device;
+  FakeSpeakerClock clock;
+  PcSpeaker speaker(device.TakeWriteEnd(), clock);
+  for (const int frequency : {440, 880}) {
+    SCOPED_TRACE(frequency);
+    speaker.Start(frequency, 0.5);
+    EXPECT_EQ(device.Sent(), std::vector<int>{frequency});
+    clock.Advance(0.499);
+    EXPECT_EQ(device.Sent(), std::vector<int>{});
+    clock.Advance(0.001);
+    EXPECT_EQ(device.Sent(), std::vector<int>{0});
+    clock.Advance(10);
+    EXPECT_EQ(device.Sent(), std::vector<int>{});
+  }
+}
+
+TEST(PcSpeakerRealTimeTest, AToneIsSilencedWhenItsTimeIsUp) {
   ToneDevice device;
   PcSpeaker speaker(device.TakeWriteEnd());
   speaker.Start(440, 0.05);
@@ -58,7 +114,7 @@ TEST(PcSpeakerTest, AToneIsSilencedWhenItsTimeIsUp) {
 
 // The next tone may be sent while the device is slow to take it and the previous tone's time
 // runs out meanwhile: the end of the previous tone must not silence the next one.
-TEST(PcSpeakerTest, APreviousTonesEndNeverSilencesTheNextOne) {
+TEST(PcSpeakerRealTimeTest, APreviousTonesEndNeverSilencesTheNextOne) {
   ToneDevice device;
   const int writeEnd = device.TakeWriteEnd();
   PcSpeaker speaker(writeEnd);

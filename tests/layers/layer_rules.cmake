@@ -5,15 +5,21 @@
 set(vigilor_layer_probe_dir ${CMAKE_CURRENT_BINARY_DIR}/layer_probes)
 file(MAKE_DIRECTORY ${vigilor_layer_probe_dir})
 
+# Compiles a source in the context of a layer, with that layer's own include path, writing
+# nothing. Further arguments go to the compiler (-D...).
+function(vigilor_syntax_test test layer source)
+  add_test(NAME ${test}
+           COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only ${ARGN}
+                   "-I$<JOIN:$<TARGET_PROPERTY:${layer},INCLUDE_DIRECTORIES>,;-I>"
+                   ${source}
+           COMMAND_EXPAND_LISTS)
+  set_tests_properties(${test} PROPERTIES LABELS unit)
+endfunction()
+
 function(vigilor_layer_include_test name layer header outcome)
   set(probe ${vigilor_layer_probe_dir}/${name}.cpp)
   file(WRITE ${probe} "#include \"${header}\"\n")
-  add_test(NAME LayerIncludeTest.${name}
-           COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
-                   "-I$<JOIN:$<TARGET_PROPERTY:${layer},INCLUDE_DIRECTORIES>,;-I>"
-                   ${probe}
-           COMMAND_EXPAND_LISTS)
-  set_tests_properties(LayerIncludeTest.${name} PROPERTIES LABELS unit)
+  vigilor_syntax_test(LayerIncludeTest.${name} ${layer} ${probe})
   if(outcome STREQUAL "REFUSED")
     set_tests_properties(LayerIncludeTest.${name} PROPERTIES
                          PASS_REGULAR_EXPRESSION "${header}: No such file or directory")
@@ -31,3 +37,5 @@ vigilor_layer_include_test(UtilCannotReachTheWindowsHost vigilor_util
                            host/windows/console_mirror.h REFUSED)
 # An include that runs upward.
 vigilor_layer_include_test(UtilCannotReachControl vigilor_util control/main_sequence.h REFUSED)
+# The host is the ground floor under the run-time: it knows no DOS.
+vigilor_layer_include_test(HostCannotReachDos vigilor_host dos/run_time_error.h REFUSED)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "config/startup_report.h"
 #include "nodewait/wait_harness.h"
 #include "support/bbs_fixture.h"
 
@@ -207,9 +208,9 @@ TEST_F(NodeStatusFileTest, ReportsAMissingFileAndEnds) {
   EXPECT_EQ(RowText(run.Screen(), 2).substr(0, 32), "  C:\\PCB\\PCBOARD.DAT not found! ");
   EXPECT_EQ(TrimText(RowText(run.Screen(), 3)), "Exiting...");
   EXPECT_EQ(RowAttributes(run.Screen(), 2).substr(0, 2), "0F");
-  ASSERT_EQ(run.services.sound.TonesPlayed().size(), 1u);
-  EXPECT_EQ(run.services.sound.TonesPlayed()[0].frequency, 1000);
-  EXPECT_EQ(run.services.sound.TonesPlayed()[0].ticks, 10);
+  ASSERT_EQ(run.host.Tones().size(), 1u);
+  EXPECT_EQ(run.host.Tones()[0].frequency, 1000);
+  EXPECT_NEAR(run.host.Tones()[0].seconds, 0.549254, 1e-6);  // ten ticks
 }
 
 // Which name the report shows: DOS names in upper case, host paths as built.

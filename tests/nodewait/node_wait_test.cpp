@@ -70,6 +70,8 @@ TEST(NodeWaitDownTest, CountersProbesAndEndingsForEachLimit) {
       {"limit 0, node up", 0, true, {"2"}, 0, 10},
       {"limit 0, node down", 0, false, {"2"}, 1, 0},
       {"limit 16, node up", 16, true, CounterRange(2, 15), 0, 10},
+      {"limit 20, node up: it ends within the second cycle", 20, true,
+       Join(CounterRange(2, 15), CounterRange(17, 20)), 0, 10},
       {"limit 30, node up", 30, true, Join(CounterRange(2, 15), CounterRange(17, 30)), 0, 10},
       {"limit 600, node down from the start", 600, false, CounterRange(2, 15), 1, 0},
   };

@@ -114,7 +114,8 @@ TEST_F(WindowsFilesTest, ARefusedOpenCarriesTheProcessesThatHoldTheFile) {
     ADD_FAILURE() << "the open was not refused";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.ErrorNumber(), 70);
-    carried = error.Holders();
+    ASSERT_TRUE(error.Cause());
+    carried = error.Cause()->holders;
   }
   const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
   if (wine) {

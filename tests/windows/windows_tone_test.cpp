@@ -15,7 +15,7 @@ double SecondsOf(const auto& call) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-TEST(WindowsToneTest, StartReturnsAtOnceAndTheEndWaitsAtMostItsTime) {
+TEST(WindowsToneRealTimeTest, StartReturnsAtOnceAndTheEndWaitsAtMostItsTime) {
   windows::TonePlayer player;
   EXPECT_LT(SecondsOf([&] {
               for (int tone = 0; tone < 3; ++tone) player.Start(440 + 100 * tone, 1.0);

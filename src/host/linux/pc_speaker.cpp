@@ -41,6 +41,24 @@ bool CanSoundTones(int fd) {
   return (soundBits & (1UL << SND_TONE)) != 0;
 }
 
+class SteadySpeakerClock final : public SpeakerClock {
+ public:
+  Deadline Now() override { return std::chrono::steady_clock::now(); }
+  void Wait(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+            std::optional<Deadline> until) override {
+    if (until) {
+      changed.wait_until(lock, *until);
+    } else {
+      changed.wait(lock);
+    }
+  }
+};
+
+SpeakerClock::Deadline::duration InSteadyTicks(double seconds) {
+  return std::chrono::duration_cast<SpeakerClock::Deadline::duration>(
+      std::chrono::duration<double>(seconds));
+}
+
 input_event ToneEvent(int frequency) {
   input_event event{};
   event.type = EV_SND;
@@ -50,6 +68,11 @@ input_event ToneEvent(int frequency) {
 }
 
 }  // namespace
+
+SpeakerClock& SpeakerClock::Steady() {
+  static SteadySpeakerClock clock;
+  return clock;
+}
 
 std::unique_ptr<PcSpeaker> PcSpeaker::Open() {
   std::vector<std::string> candidates = Matches("/dev/input/by-path/*-spkr");
@@ -65,7 +88,7 @@ std::unique_ptr<PcSpeaker> PcSpeaker::Open() {
   return nullptr;
 }
 
-PcSpeaker::PcSpeaker(int fd) : fd_(fd) {
+PcSpeaker::PcSpeaker(int fd, SpeakerClock& clock) : fd_(fd), clock_(clock) {
   const input_event silence = ToneEvent(0);
   SetToneDevice(fd_, {reinterpret_cast<const char*>(&silence), sizeof silence});
   // Signals go to the main thread, where they end its waits (a resize redraws at once).
@@ -94,19 +117,15 @@ void PcSpeaker::Start(int frequency, double seconds) {
     // Sent under the lock: the timer must not silence this tone for the end of the last one.
     std::lock_guard lock(mutex_);
     SendTone(frequency);
-    toneEnds_ = std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(seconds));
+    toneEnds_ = clock_.Now() + InSteadyTicks(seconds);
   }
   changed_.notify_all();
 }
 
 void PcSpeaker::Finish(double longestWaitSeconds) {
   std::unique_lock lock(mutex_);
-  const Deadline latest = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(longestWaitSeconds));
-  changed_.wait_until(lock, latest, [this] { return !toneEnds_; });
+  const Deadline latest = clock_.Now() + InSteadyTicks(longestWaitSeconds);
+  while (toneEnds_ && clock_.Now() < latest) clock_.Wait(changed_, lock, latest);
   lock.unlock();
   SendTone(0);
 }
@@ -119,14 +138,12 @@ void PcSpeaker::SendTone(int frequency) {
 void PcSpeaker::StopAtDeadlines() {
   std::unique_lock lock(mutex_);
   while (!closing_) {
-    if (!toneEnds_) {
-      changed_.wait(lock);
-    } else if (changed_.wait_until(lock, *toneEnds_) == std::cv_status::timeout && toneEnds_ &&
-               std::chrono::steady_clock::now() >= *toneEnds_) {
+    if (toneEnds_ && clock_.Now() >= *toneEnds_) {
       toneEnds_.reset();
       SendTone(0);
       changed_.notify_all();
     }
+    clock_.Wait(changed_, lock, toneEnds_);
   }
 }
 

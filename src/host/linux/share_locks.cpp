@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "dos/run_time_error.h"
 #include "host/linux/dosemu_marks.h"
 #include "host/linux/file_holders.h"
 #include "host/posix/posix_files.h"
@@ -45,20 +44,13 @@ struct flock OneByte(short type, off_t offset) {
 // A write lock on the sharing byte denies every open; a read lock denies an open that writes.
 // The lock found, if any: F_UNLCK when the byte is free. A file system without locks has no
 // conflicts to report.
-struct flock ProbeSharingByte(int descriptor, bool writing) {
+struct flock ProbeSharingByte(int descriptor, const std::string& path, bool writing) {
   struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
   if (LockCall(descriptor, F_OFD_GETLK, lock) == -1) {
     if (LocksUnsupported(errno)) return OneByte(F_UNLCK, SharingByte);
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    Fail(HostCall::LockProbe, path, errno);
   }
   return lock;
-}
-
-// Who holds the lock that refused this one, if it is still there.
-FileHolders HolderAgainst(int descriptor, short type) {
-  struct flock lock = OneByte(type, SharingByte);
-  if (LockCall(descriptor, F_OFD_GETLK, lock) == -1 || lock.l_type == F_UNLCK) return {};
-  return {ShareByteHolder(lock)};
 }
 
 std::vector<HeldMark> HeldMarksOfFile(int descriptor) {
@@ -72,25 +64,25 @@ std::vector<HeldMark> HeldMarksOfFile(int descriptor) {
 // The emulators' two ways of showing their DOS programs' opens: the sharing byte (DOSBox-X,
 // older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself. Who
 // holds the file is looked up only once the open is refused.
-Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access,
-                     FileHolders& holders) {
-  const struct flock found = ProbeSharingByte(descriptor, writing);
+Sharing ProbeSharing(int descriptor, const std::string& path, bool writing, ShareRequest share,
+                     DosAccess access, FileHolders& holders) {
+  const struct flock found = ProbeSharingByte(descriptor, path, writing);
   if (found.l_type != F_UNLCK) {
     holders = {ShareByteHolder(found)};
-    return Sharing::Conflict;
+    return Sharing::ShareByteLocked;
   }
   const std::vector<HeldMark> held = HeldMarksOfFile(descriptor);
   if (!MarksRefuse(KindsOf(held), share, access)) return Sharing::Free;
   holders = MarkHolders(held);
-  return Sharing::Conflict;
+  return Sharing::MarkHeld;
 }
 
 FileHolders HoldersNow(int descriptor) {
   FileHolders holders;
   try {
-    const struct flock found = ProbeSharingByte(descriptor, true);
+    const struct flock found = ProbeSharingByte(descriptor, {}, true);
     if (found.l_type != F_UNLCK) holders.push_back(ShareByteHolder(found));
-  } catch (const RunTimeError&) {
+  } catch (const HostFailure&) {
     // A probe that fails tells nothing of a holder; the marks may still.
   }
   const FileHolders marked = MarkHolders(HeldMarksOfFile(descriptor));
@@ -102,26 +94,25 @@ FileHolders HoldersNow(int descriptor) {
 // write lock denies reading, a read lock denies writing. The lock needs the access of its kind,
 // so a deny mode the descriptor cannot show is announced as far as it can be (deny write on a
 // write-only file, deny read on a read-only one, are not shown).
-void AnnounceSharing(int descriptor, ShareRequest share) {
+void AnnounceSharing(int descriptor, const std::string& path, ShareRequest share) {
   short type = F_UNLCK;
   if (share == ShareRequest::DenyReadWrite || share == ShareRequest::DenyRead) type = F_WRLCK;
   if (share == ShareRequest::DenyWrite) type = F_RDLCK;
   if (type == F_UNLCK) return;
   struct flock lock = OneByte(type, SharingByte);
   if (LockCall(descriptor, F_OFD_SETLK, lock) == -1) {
-    if (errno == EAGAIN || errno == EACCES)
-      throw RunTimeError(ErrorNumbers::PermissionDenied, HolderAgainst(descriptor, type));
     if (errno == EBADF || LocksUnsupported(errno)) return;
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    // EAGAIN or EACCES: another opener's lock refuses this deny mode.
+    Fail(HostCall::Lock, path, errno);
   }
 }
 
-bool SharingSeenAcross(int holder, int observer) {
+bool SharingSeenAcross(int holder, int observer, const std::string& path) {
   // Only the answers of a file system without locks mean no sharing support; any other
   // failure (too many open files, say) is an error of its own, not a missing feature.
-  const auto unsupportedOrRaise = [](int error) {
+  const auto unsupportedOrRaise = [&](int error) {
     if (LocksUnsupported(error)) return false;
-    RaiseForErrno(error, ErrorNumbers::DeviceIoError);
+    Fail(HostCall::ShareTest, path, error);
   };
   struct flock lock = OneByte(F_RDLCK, ProbeByte);
   if (LockCall(holder, F_OFD_SETLK, lock) == -1) return unsupportedOrRaise(errno);

@@ -4,45 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string_view>
 #include <utility>
 
-#include "dos/run_time_error.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/posix_member.h"
 #include "host/posix/system_calls.h"
 
 namespace vigilor {
 
-using posix::RaiseForErrno;
+using posix::Fail;
 using posix::RetryAfterSignal;
 
 namespace {
-
-constexpr std::array<HostErrorMapping, 20> ErrnoMappings{{
-    {ENOENT, ErrorNumbers::PathNotFound},
-    {ENOTDIR, ErrorNumbers::PathNotFound},
-    {ELOOP, ErrorNumbers::PathNotFound},
-    {EMFILE, ErrorNumbers::TooManyFiles},
-    {ENFILE, ErrorNumbers::TooManyFiles},
-    {EACCES, ErrorNumbers::PathFileAccessError},
-    {EPERM, ErrorNumbers::PathFileAccessError},
-    {EISDIR, ErrorNumbers::PathFileAccessError},
-    {EROFS, ErrorNumbers::PathFileAccessError},
-    {EBUSY, ErrorNumbers::PermissionDenied},
-    {ETXTBSY, ErrorNumbers::PermissionDenied},
-    {EWOULDBLOCK, ErrorNumbers::PermissionDenied},  // a lease held by another opener
-    {ENOSPC, ErrorNumbers::DiskFull},
-    {EDQUOT, ErrorNumbers::DiskFull},
-    {EFBIG, ErrorNumbers::DiskFull},
-    {EIO, ErrorNumbers::DeviceIoError},
-    {ENOMEM, ErrorNumbers::OutOfMemory},
-    {ENAMETOOLONG, ErrorNumbers::BadFileName},
-    {ENXIO, ErrorNumbers::DeviceUnavailable},
-    {ENODEV, ErrorNumbers::DeviceUnavailable},
-}};
 
 int OpenDescriptor(const std::string& path, int flags) {
   return RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
@@ -67,10 +42,10 @@ class DescriptorGuard {
   int descriptor;
 };
 
-struct stat StatusOf(int descriptor) {
+struct stat StatusOf(int descriptor, const std::string& path) {
   struct stat info {};
   if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1) {
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    Fail(HostCall::Stat, path, errno);
   }
   return info;
 }
@@ -79,45 +54,55 @@ FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-// The missing-file error: 53 where the directory exists, 76 where it does not.
-int MissingFileError(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  struct stat info {};
-  if (RetryAfterSignal([&] { return ::stat(directory.c_str(), &info); }) == 0 &&
-      S_ISDIR(info.st_mode)) {
-    return ErrorNumbers::FileNotFound;
-  }
-  return ErrorNumbers::PathNotFound;
-}
-
-// A read or write of an open file that another's lock refuses (a CIFS mount answers so for a
-// node's byte-range lock) is a lock violation, as on DOS: the conflict the handler retries.
-// From an open, EACCES stays an access error.
-[[noreturn]] void RaiseForTransferError(int error) {
-  if (error == EACCES || error == EAGAIN) throw RunTimeError(ErrorNumbers::PermissionDenied);
-  RaiseForErrno(error, ErrorNumbers::DeviceIoError);
-}
-
-// A file the program writes has one name: a second one (a hard link) may be any other file's,
-// one the run has not reached yet included, which the write would change.
-bool HasOtherNames(int descriptor) {
-  struct stat info {};
-  return RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1 || info.st_nlink > 1;
-}
-
 // Only regular files are files here: a directory cannot be opened as one, and a FIFO or a
-// device would stall or misbehave.
+// device would stall or misbehave. What the file is instead, for the cause.
+HostFinding KindFinding(mode_t mode) {
+  if (S_ISREG(mode)) return HostFinding::None;
+  if (S_ISDIR(mode)) return HostFinding::Directory;
+  if (S_ISFIFO(mode)) return HostFinding::Fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return HostFinding::Device;
+  return HostFinding::OtherKind;
+}
+
+// A file the program writes has one name, too: a second one (a hard link) may be any other
+// file's, one the run has not reached yet included, which the write would change.
+void RequireRegularFile(int descriptor, const std::string& path, bool writing) {
+  const struct stat info = StatusOf(descriptor, path);
+  HostFinding finding = KindFinding(info.st_mode);
+  if (finding == HostFinding::None && writing && info.st_nlink > 1) {
+    finding = HostFinding::SeveralNames;
+  }
+  if (finding != HostFinding::None) throw HostFailure({HostCall::Open, path, 0, finding, {}});
+}
+
 bool IsRegularFile(int descriptor) {
   struct stat info {};
   return RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == 0 && S_ISREG(info.st_mode);
 }
 
+// A writing open that fails on what is there instead of a regular file (ELOOP on a link, which
+// it does not follow; EISDIR on a directory; ENXIO on a FIFO without a reader) is said as what
+// it found.
+[[noreturn]] void FailWritingOpen(const std::string& path, int error) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    const HostFinding finding =
+        S_ISLNK(info.st_mode) ? HostFinding::SymbolicLink : KindFinding(info.st_mode);
+    if (finding != HostFinding::None) throw HostFailure({HostCall::Open, path, 0, finding, {}});
+  }
+  Fail(HostCall::Open, path, error);
+}
+
+[[noreturn]] void FailHeld(const std::string& path, posix::Sharing sharing, FileHolders holders) {
+  const HostCall call =
+      sharing == posix::Sharing::MarkHeld ? HostCall::MarkLookup : HostCall::LockProbe;
+  throw HostFailure({call, path, 0, HostFinding::HeldByAnother, {}, std::move(holders)});
+}
+
 }  // namespace
 
-void posix::RaiseForErrno(int error, int otherwise) {
-  throw RunTimeError(MapHostError(ErrnoMappings, error, otherwise));
+void posix::Fail(HostCall call, const std::string& path, int error) {
+  throw HostFailure({call, path, error, HostFinding::None, {}});
 }
 
 struct HostFile::Native {
@@ -132,8 +117,8 @@ struct HostFile::Native {
 
 HostFile::HostFile() = default;
 
-HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share,
-                   DosAccess access) {
+HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share, DosAccess access)
+    : path_(path) {
   const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
   // Not blocking on open keeps a FIFO or a leased file from stalling the program.
   int flags = (writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
@@ -147,36 +132,29 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
     descriptor = OpenDescriptor(path, flags | O_CREAT);
   }
   if (descriptor == -1) {
-    if (writing && errno == ELOOP) throw RunTimeError(ErrorNumbers::PathFileAccessError);
-    if (errno == ENOENT) {
-      throw RunTimeError(mode == HostOpenMode::ReadExisting ? MissingFileError(path)
-                                                            : ErrorNumbers::PathNotFound);
-    }
-    RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+    if (writing) FailWritingOpen(path, errno);
+    Fail(HostCall::Open, path, errno);
   }
   DescriptorGuard guard(descriptor);
-  if (!IsRegularFile(descriptor) || (writing && HasOtherNames(descriptor))) {
-    throw RunTimeError(ErrorNumbers::PathFileAccessError);
-  }
+  RequireRegularFile(descriptor, path, writing);
   FileHolders holders;
-  if (posix::ProbeSharing(descriptor, writing, share, access, holders) ==
-      posix::Sharing::Conflict) {
-    throw RunTimeError(ErrorNumbers::PermissionDenied, std::move(holders));
-  }
+  const posix::Sharing sharing =
+      posix::ProbeSharing(descriptor, path, writing, share, access, holders);
+  if (sharing != posix::Sharing::Free) FailHeld(path, sharing, std::move(holders));
   const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
   if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_SETFL, statusFlags); }) == -1) {
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    Fail(HostCall::Open, path, errno);
   }
   // Truncated only after the probe, so a refused open leaves another holder's data alone.
   if (mode == HostOpenMode::WriteTruncating &&
       RetryAfterSignal([&] { return ::ftruncate(descriptor, 0); }) == -1) {
-    RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+    Fail(HostCall::Truncate, path, errno);
   }
   if (mode == HostOpenMode::Appending &&
       RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_END); }) == -1) {
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    Fail(HostCall::Seek, path, errno);
   }
-  posix::AnnounceSharing(descriptor, share);
+  posix::AnnounceSharing(descriptor, path, share);
   native_ = std::make_unique<Native>(guard.Release());
 }
 
@@ -185,44 +163,44 @@ HostFile::HostFile(HostFile&& other) noexcept = default;
 HostFile& HostFile::operator=(HostFile&& other) noexcept = default;
 
 std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t length) {
-  const int descriptor = Opened().descriptor;
+  const int descriptor = Opened(HostCall::Read).descriptor;
   const ssize_t count = RetryAfterSignal(
       [&] { return ::pread(descriptor, into, length, static_cast<off_t>(offset)); });
-  if (count == -1) RaiseForTransferError(errno);
+  if (count == -1) Failed(HostCall::Read, errno);
   return static_cast<std::size_t>(count);
 }
 
 void HostFile::Write(std::string_view data) {
-  const int descriptor = Opened().descriptor;
+  const int descriptor = Opened(HostCall::Write).descriptor;
   native_->written = true;
   while (!data.empty()) {
     const ssize_t count =
         RetryAfterSignal([&] { return ::write(descriptor, data.data(), data.size()); });
-    if (count == -1) RaiseForTransferError(errno);
+    if (count == -1) Failed(HostCall::Write, errno);
     data.remove_prefix(static_cast<std::size_t>(count));
   }
 }
 
 void HostFile::SeekTo(std::int64_t offset) {
-  const int descriptor = Opened().descriptor;
+  const int descriptor = Opened(HostCall::Seek).descriptor;
   if (RetryAfterSignal([&] { return ::lseek(descriptor, offset, SEEK_SET); }) == -1) {
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+    Failed(HostCall::Seek, errno);
   }
 }
 
 std::int64_t HostFile::Offset() {
-  const int descriptor = Opened().descriptor;
+  const int descriptor = Opened(HostCall::Seek).descriptor;
   const off_t offset = RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_CUR); });
-  if (offset == -1) RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
+  if (offset == -1) Failed(HostCall::Seek, errno);
   return offset;
 }
 
 std::int64_t HostFile::Size() {
-  return StatusOf(Opened().descriptor).st_size;
+  return StatusOf(Opened(HostCall::Stat).descriptor, path_).st_size;
 }
 
 FileIdentity HostFile::Identity() {
-  return IdentityOf(StatusOf(Opened().descriptor));
+  return IdentityOf(StatusOf(Opened(HostCall::Stat).descriptor, path_));
 }
 
 void HostFile::Close() {
@@ -231,9 +209,7 @@ void HostFile::Close() {
   const bool written = native_->written;
   native_.reset();
   // A network file system may report a failed write only here.
-  if (::close(descriptor) == -1 && written && errno != EINTR) {
-    RaiseForErrno(errno, ErrorNumbers::DeviceIoError);
-  }
+  if (::close(descriptor) == -1 && written && errno != EINTR) Failed(HostCall::Close, errno);
 }
 
 bool HostCanOpenForReading(const std::string& path) {
@@ -241,9 +217,9 @@ bool HostCanOpenForReading(const std::string& path) {
   if (guard.Get() == -1 || !IsRegularFile(guard.Get())) return false;
   try {
     FileHolders holders;
-    return posix::ProbeSharing(guard.Get(), false, ShareRequest::DenyNone, DosAccess::Read,
+    return posix::ProbeSharing(guard.Get(), path, false, ShareRequest::DenyNone, DosAccess::Read,
                                holders) == posix::Sharing::Free;
-  } catch (const RunTimeError&) {
+  } catch (const HostFailure&) {
     return false;
   }
 }
@@ -251,13 +227,12 @@ bool HostCanOpenForReading(const std::string& path) {
 bool HostShareInstalled(const std::string& path) {
   const auto openForProbe = [&] {
     const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
-    if (descriptor == -1 && errno == ENOENT) throw RunTimeError(MissingFileError(path));
-    if (descriptor == -1) RaiseForErrno(errno, ErrorNumbers::PathFileAccessError);
+    if (descriptor == -1) Fail(HostCall::Open, path, errno);
     return descriptor;
   };
   DescriptorGuard holder(openForProbe());
   DescriptorGuard observer(openForProbe());
-  return posix::SharingSeenAcross(holder.Get(), observer.Get());
+  return posix::SharingSeenAcross(holder.Get(), observer.Get(), path);
 }
 
 FileHolders HostFileHolders(const std::string& path) {

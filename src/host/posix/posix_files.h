@@ -1,10 +1,14 @@
-// What the POSIX host's files share with its member's sharing code and with the case-blind
-// lookup of names: one table of errno values, whichever call met the error.
+// What the POSIX host's files share with its member's sharing code: one way to fail, with the
+// call, the path and errno.
 #pragma once
+
+#include <string>
+
+#include "host/host_error.h"
 
 namespace vigilor::posix {
 
-// Raises the run-time error that errno error stands for, otherwise the given one.
-[[noreturn]] void RaiseForErrno(int error, int otherwise);
+// Raises the failure of a call on path with errno error.
+[[noreturn]] void Fail(HostCall call, const std::string& path, int error);
 
 }  // namespace vigilor::posix

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 #include "host/file_holders.h"
 #include "host/host_file.h"
@@ -37,19 +38,21 @@ std::unique_ptr<Speaker> OpenSpeaker();
 
 // The DOS sharing convention on this system's file systems: how a deny mode of another opener
 // (a DOS emulator's) is seen, and how the program's own is shown.
-enum class Sharing { Free, Conflict };
-// Whether an open of this file, already made on descriptor, conflicts with a deny mode that
-// another opener shows; writing is the host open's, access the DOS open's. On a conflict,
-// holders says who shows it, as far as the system can tell.
-Sharing ProbeSharing(int descriptor, bool writing, ShareRequest share, DosAccess access,
-                     FileHolders& holders);
+// Free, or which sign of another opener's deny mode refuses the open.
+enum class Sharing { Free, ShareByteLocked, MarkHeld };
+// Whether an open of the file at path, already made on descriptor, conflicts with a deny mode
+// that another opener shows; writing is the host open's, access the DOS open's. A failure of
+// the look is raised with its cause. On a conflict, holders says who shows it, as far as the
+// system can tell.
+Sharing ProbeSharing(int descriptor, const std::string& path, bool writing, ShareRequest share,
+                     DosAccess access, FileHolders& holders);
 // Who holds the file open on descriptor against any open now: a lock on the share byte, held
 // marks, whatever they refuse. Never raises.
 FileHolders HoldersNow(int descriptor);
 // Shows the deny mode of this open to other openers while the descriptor stays open.
-void AnnounceSharing(int descriptor, ShareRequest share);
-// Whether a sharing mark taken through holder is seen through observer, two opens of one
-// file: false where the file system has no locks; any other failure is raised.
-bool SharingSeenAcross(int holder, int observer);
+void AnnounceSharing(int descriptor, const std::string& path, ShareRequest share);
+// Whether a sharing mark taken through holder is seen through observer, two opens of the file
+// at path: false where the file system has no locks; any other failure is raised.
+bool SharingSeenAcross(int holder, int observer, const std::string& path);
 
 }  // namespace vigilor::posix

@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-#include "dos/environment.h"
+#include "host/host_process.h"
 
 // POSIX has the program declare it.
 extern char** environ;
 
 namespace vigilor {
 
-Environment Environment::FromProcess() {
+std::vector<std::string> ProcessEnvironment() {
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     entries.emplace_back(*entry);
   }
-  return Environment(std::move(entries));
+  return entries;
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

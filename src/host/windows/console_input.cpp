@@ -24,14 +24,14 @@ struct NamedSequence {
   char final;
 };
 
-constexpr std::array<NamedSequence, 22> NamedSequences{{
+constexpr auto NamedSequences = std::to_array<NamedSequence>({
     {VK_F1, 1, 'P'},     {VK_F2, 1, 'Q'},     {VK_F3, 1, 'R'},    {VK_F4, 1, 'S'},
     {VK_F5, 15, '~'},    {VK_F6, 17, '~'},    {VK_F7, 18, '~'},   {VK_F8, 19, '~'},
     {VK_F9, 20, '~'},    {VK_F10, 21, '~'},   {VK_F11, 23, '~'},  {VK_F12, 24, '~'},
     {VK_HOME, 1, 'H'},   {VK_UP, 1, 'A'},     {VK_PRIOR, 5, '~'}, {VK_LEFT, 1, 'D'},
     {VK_RIGHT, 1, 'C'},  {VK_END, 1, 'F'},    {VK_DOWN, 1, 'B'},  {VK_NEXT, 6, '~'},
     {VK_INSERT, 2, '~'}, {VK_DELETE, 3, '~'},
-}};
+});
 
 std::string NamedKeyBytes(WORD virtualKey, DWORD state) {
   for (const NamedSequence& named : NamedSequences) {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <utility>
 
-#include "dos/run_time_error.h"
 #include "host/windows/file_holders.h"
 #include "terminal/cp437.h"
 
@@ -16,32 +15,12 @@ namespace vigilor {
 
 namespace {
 
-// As DOS mapped its errors; a sharing or lock violation is the conflict the handler retries.
-constexpr std::array<HostErrorMapping, 20> SystemErrorMappings{{
-    {ERROR_SHARING_VIOLATION, ErrorNumbers::PermissionDenied},
-    {ERROR_LOCK_VIOLATION, ErrorNumbers::PermissionDenied},
-    {ERROR_FILE_NOT_FOUND, ErrorNumbers::FileNotFound},
-    {ERROR_PATH_NOT_FOUND, ErrorNumbers::PathNotFound},
-    {ERROR_INVALID_DRIVE, ErrorNumbers::PathNotFound},
-    {ERROR_BAD_NETPATH, ErrorNumbers::PathNotFound},
-    {ERROR_TOO_MANY_OPEN_FILES, ErrorNumbers::TooManyFiles},
-    {ERROR_ACCESS_DENIED, ErrorNumbers::PathFileAccessError},
-    {ERROR_WRITE_PROTECT, ErrorNumbers::PathFileAccessError},
-    {ERROR_HANDLE_DISK_FULL, ErrorNumbers::DiskFull},
-    {ERROR_DISK_FULL, ErrorNumbers::DiskFull},
-    {ERROR_NOT_READY, ErrorNumbers::DiskNotReady},
-    {ERROR_CRC, ErrorNumbers::DiskMediaError},
-    {ERROR_SECTOR_NOT_FOUND, ErrorNumbers::DiskMediaError},
-    {ERROR_INVALID_NAME, ErrorNumbers::BadFileName},
-    {ERROR_FILENAME_EXCED_RANGE, ErrorNumbers::BadFileName},
-    {ERROR_NOT_ENOUGH_MEMORY, ErrorNumbers::OutOfMemory},
-    {ERROR_OUTOFMEMORY, ErrorNumbers::OutOfMemory},
-    {ERROR_GEN_FAILURE, ErrorNumbers::DeviceIoError},
-    {ERROR_DIRECTORY, ErrorNumbers::PathNotFound},
-}};
+[[noreturn]] void Fail(HostCall call, const std::string& path, DWORD error) {
+  throw HostFailure({call, path, static_cast<long>(error), HostFinding::None, {}});
+}
 
-[[noreturn]] void RaiseForSystemError(DWORD error, int otherwise) {
-  throw RunTimeError(MapHostError(SystemErrorMappings, static_cast<long>(error), otherwise));
+[[noreturn]] void FailFinding(const std::string& path, HostFinding finding) {
+  throw HostFailure({HostCall::Open, path, 0, finding, {}});
 }
 
 DWORD ShareFlags(ShareRequest share) {
@@ -136,11 +115,11 @@ bool IsLink(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-void SeekHandle(HANDLE handle, std::int64_t offset, DWORD method) {
+void SeekHandle(HANDLE handle, const std::string& path, std::int64_t offset, DWORD method) {
   LARGE_INTEGER distance{};
   distance.QuadPart = offset;
   if (!SetFilePointerEx(handle, distance, nullptr, method)) {
-    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
+    Fail(HostCall::Seek, path, GetLastError());
   }
 }
 
@@ -172,13 +151,14 @@ HostFile::HostFile() = default;
 
 // The system weighs the share modes against the access of this open itself.
 HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share,
-                   DosAccess /*access*/) {
+                   DosAccess /*access*/)
+    : path_(path) {
   const DWORD disposition = mode == HostOpenMode::ReadExisting ? OPEN_EXISTING : OPEN_ALWAYS;
   const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
   // A file the program writes is never reached through a link (a reparse point) that someone
   // else may have put in its place: a link found there is refused, and one put there after
   // that look is opened itself, not followed, and refused once open.
-  if (writing && IsLink(path)) throw RunTimeError(ErrorNumbers::PathFileAccessError);
+  if (writing && IsLink(path)) FailFinding(path, HostFinding::SymbolicLink);
   const DWORD flags =
       writing ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
   HandleGuard guard(OpenHandle(path, AccessFor(mode), ShareFlags(share), disposition, flags));
@@ -186,19 +166,23 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
     const DWORD error = GetLastError();
     // Who keeps the program out, asked only once it is kept out.
     if (error == ERROR_SHARING_VIOLATION) {
-      throw RunTimeError(ErrorNumbers::PermissionDenied, RestartManagerHolders(path));
+      throw HostFailure({HostCall::Open,
+                         path,
+                         static_cast<long>(error),
+                         HostFinding::None,
+                         {},
+                         RestartManagerHolders(path)});
     }
-    RaiseForSystemError(error, ErrorNumbers::PathFileAccessError);
+    Fail(HostCall::Open, path, error);
   }
-  if (!IsDiskFile(guard.Get())) throw RunTimeError(ErrorNumbers::PathFileAccessError);
-  if (writing && (!IsPlainFile(guard.Get()) || HasOtherNames(guard.Get()))) {
-    throw RunTimeError(ErrorNumbers::PathFileAccessError);
-  }
+  if (!IsDiskFile(guard.Get())) FailFinding(path, HostFinding::Device);
+  if (writing && !IsPlainFile(guard.Get())) FailFinding(path, HostFinding::OtherKind);
+  if (writing && HasOtherNames(guard.Get())) FailFinding(path, HostFinding::SeveralNames);
   // Truncated only once the open has succeeded, so a refused open leaves the data alone.
   if (mode == HostOpenMode::WriteTruncating && !SetEndOfFile(guard.Get())) {
-    RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);
+    Fail(HostCall::Truncate, path, GetLastError());
   }
-  if (mode == HostOpenMode::Appending) SeekHandle(guard.Get(), 0, FILE_END);
+  if (mode == HostOpenMode::Appending) SeekHandle(guard.Get(), path, 0, FILE_END);
   native_ = std::make_unique<Native>(guard.Release());
 }
 
@@ -213,52 +197,48 @@ std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t leng
   at.OffsetHigh = static_cast<DWORD>(position >> 32);
   DWORD count = 0;
   const auto chunk = static_cast<DWORD>(std::min<std::size_t>(length, 1u << 30));
-  if (!ReadFile(Opened().handle, into, chunk, &count, &at)) {
+  if (!ReadFile(Opened(HostCall::Read).handle, into, chunk, &count, &at)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF) return 0;
-    RaiseForSystemError(error, ErrorNumbers::DeviceIoError);
+    Failed(HostCall::Read, error);
   }
   return count;
 }
 
 void HostFile::Write(std::string_view data) {
-  const HANDLE handle = Opened().handle;
+  const HANDLE handle = Opened(HostCall::Write).handle;
   native_->written = true;
   while (!data.empty()) {
     DWORD count = 0;
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
     if (!WriteFile(handle, data.data(), chunk, &count, nullptr)) {
-      RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
+      Failed(HostCall::Write, GetLastError());
     }
     data.remove_prefix(count);
   }
 }
 
 void HostFile::SeekTo(std::int64_t offset) {
-  SeekHandle(Opened().handle, offset, FILE_BEGIN);
+  SeekHandle(Opened(HostCall::Seek).handle, path_, offset, FILE_BEGIN);
 }
 
 std::int64_t HostFile::Offset() {
   LARGE_INTEGER position{};
-  if (!SetFilePointerEx(Opened().handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
+  if (!SetFilePointerEx(Opened(HostCall::Seek).handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) {
+    Failed(HostCall::Seek, GetLastError());
   }
   return position.QuadPart;
 }
 
 std::int64_t HostFile::Size() {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(Opened().handle, &size)) {
-    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
-  }
+  if (!GetFileSizeEx(Opened(HostCall::Stat).handle, &size)) Failed(HostCall::Stat, GetLastError());
   return size.QuadPart;
 }
 
 FileIdentity HostFile::Identity() {
   FileIdentity identity;
-  if (!IdentityOf(Opened().handle, identity)) {
-    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
-  }
+  if (!IdentityOf(Opened(HostCall::Stat).handle, identity)) Failed(HostCall::Stat, GetLastError());
   return identity;
 }
 
@@ -268,9 +248,7 @@ void HostFile::Close() {
   const bool written = native_->written;
   native_.reset();
   // A network share may report a failed write only here.
-  if (!CloseHandle(handle) && written) {
-    RaiseForSystemError(GetLastError(), ErrorNumbers::DeviceIoError);
-  }
+  if (!CloseHandle(handle) && written) Failed(HostCall::Close, GetLastError());
 }
 
 bool HostCanOpenForReading(const std::string& path) {
@@ -283,9 +261,7 @@ bool HostCanOpenForReading(const std::string& path) {
 // is the error it gives, as on POSIX.
 bool HostShareInstalled(const std::string& path) {
   const HandleGuard guard(OpenForInformation(path));
-  if (guard.Get() == INVALID_HANDLE_VALUE) {
-    RaiseForSystemError(GetLastError(), ErrorNumbers::PathFileAccessError);
-  }
+  if (guard.Get() == INVALID_HANDLE_VALUE) Fail(HostCall::Open, path, GetLastError());
   return true;
 }
 

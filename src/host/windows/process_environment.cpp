@@ -1,15 +1,15 @@
 #include <windows.h>
 
-#include "dos/environment.h"
+#include "host/host_process.h"
 #include "host/windows/command_line.h"
 #include "terminal/cp437.h"
 
 namespace vigilor {
 
-Environment Environment::FromProcess() {
+std::vector<std::string> ProcessEnvironment() {
   std::vector<std::string> entries;
   LPWCH block = GetEnvironmentStringsW();
-  if (block == nullptr) return Environment(std::move(entries));
+  if (block == nullptr) return entries;
   for (const wchar_t* entry = block; *entry != L'\0';) {
     const std::u16string_view text(reinterpret_cast<const char16_t*>(entry));
     // Names that start with "=" hold the per-drive current directories: no DOS variable.
@@ -17,7 +17,7 @@ Environment Environment::FromProcess() {
     entry += text.size() + 1;
   }
   FreeEnvironmentStringsW(block);
-  return Environment(std::move(entries));
+  return entries;
 }
 
 std::vector<std::string> ProgramArguments(int, char**) {

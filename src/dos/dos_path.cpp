@@ -1,13 +1,15 @@
 #include "dos/dos_path.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "dos/conversions.h"
+#include "dos/host_errors.h"
 #include "dos/run_time_error.h"
-#include "host/posix/posix_files.h"
+#include "host/host_file.h"
+#include "host/host_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -70,9 +72,9 @@ std::optional<fs::path> MappedDirectory(const std::vector<DriveMapping>& mapping
 // The components of path below base, when base holds it.
 std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& base,
                                                         const fs::path& path) {
-  std::error_code error;
-  const fs::path canonicalBase = fs::weakly_canonical(base, error);
-  if (error) return std::nullopt;
+  const std::optional<std::string> resolvedBase = HostResolvedPath(base.string());
+  if (!resolvedBase) return std::nullopt;
+  const fs::path canonicalBase = *resolvedBase;
   auto baseIt = canonicalBase.begin();
   auto pathIt = path.begin();
   for (; baseIt != canonicalBase.end(); ++baseIt, ++pathIt) {
@@ -114,8 +116,7 @@ bool CaseInsensitiveEqual(std::string_view a, std::string_view b) {
 }
 
 bool EntryExists(const fs::path& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+  return HostEntryExists(path.string());
 }
 
 // The directory entry that names component: the exact name first, else the first of the
@@ -125,31 +126,24 @@ bool EntryExists(const fs::path& path) {
 // raised. A directory that is not there leaves the name as built, for the open to report.
 std::string MatchEntry(const fs::path& directory, const std::string& component) {
   if (EntryExists(directory / component)) return component;
+  HostListing listing = ListHostDirectory(directory.string());
   std::optional<std::string> match;
-  std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
+  for (std::string& name : listing.names) {
     if (CaseInsensitiveEqual(name, component) && (!match || name < *match)) {
       match = std::move(name);
     }
   }
-  if (!error || match) return match.value_or(component);
+  if (!listing.failure || match) return match.value_or(component);
   const std::string upper = UpperCase(component);
   if (EntryExists(directory / upper)) return upper;
-  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
-    return component;
-  }
-  posix::RaiseForErrno(error.value(), ErrorNumbers::DeviceIoError);
+  if (IsMissingDirectory(*listing.failure)) return component;
+  throw RunTimeErrorOf(*listing.failure);
 }
 
-}  // namespace
-
-HostPath ToHostPath(std::string_view dosPath, const Environment& environment) {
-  // A DOS name ends at its first NUL.
-  dosPath = dosPath.substr(0, std::min(dosPath.find('\0'), dosPath.size()));
+// The mapping itself, on a host whose names are not DOS names.
+HostPath MappedHostPath(std::string_view dosPath, const Environment& environment) {
   const std::vector<DriveMapping> mappings = DriveMappings(environment);
-  std::error_code error;
-  const fs::path working = fs::current_path(error);
+  const fs::path working = HostWorkingDirectory();
 
   fs::path root;
   std::vector<std::string> components;
@@ -188,18 +182,82 @@ HostPath ToHostPath(std::string_view dosPath, const Environment& environment) {
   return {PathOutcome::Mapped, path.string()};
 }
 
-bool IsHostPath(std::string_view name) {
-  return !name.empty() && name.front() == '/';
+}  // namespace
+
+HostPath ToHostPath(std::string_view dosPath, const Environment& environment) {
+  // A DOS name ends at its first NUL.
+  dosPath = dosPath.substr(0, std::min(dosPath.find('\0'), dosPath.size()));
+  if constexpr (HostNamesAreDosNames) {
+    return {PathOutcome::Mapped, HostNativeName(std::string(dosPath))};
+  } else {
+    return MappedHostPath(dosPath, environment);
+  }
 }
 
-char HostPathSeparator(std::string_view) {
-  return '/';
+namespace {
+
+// The path with its last component in the other case: upper case when it has a lower-case
+// letter, else lower case.
+std::string InOtherCase(const std::string& path) {
+  const std::size_t start = path.find_last_of('/') + 1;
+  std::string last = path.substr(start);
+  const bool hasLower =
+      std::any_of(last.begin(), last.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (hasLower) {
+    last = UpperCase(last);
+  } else {
+    for (char& c : last) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return path.substr(0, start) + last;
+}
+
+// Why a file that is there cannot be opened for reading, as the open itself says it.
+std::string WhyNotReadable(const std::string& path) {
+  try {
+    HostFile(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::Read).Close();
+  } catch (const HostFailure& failure) {
+    return CauseText(failure.Cause());
+  }
+  return path + " can be read now";
+}
+
+}  // namespace
+
+std::string LookupText(std::string_view dosName, const Environment& environment) {
+  std::string name(TestedNamePart(dosName));
+  name.erase(std::min(name.find('\0'), name.size()));
+  HostPath path;
+  try {
+    path = ToHostPath(name, environment);
+  } catch (const RunTimeError& error) {
+    return error.Cause() ? CauseText(*error.Cause()) : error.what();
+  }
+  const bool lettered = name.size() >= 2 && IsLetter(name[0]) && name[1] == ':';
+  const std::string drive = lettered ? UpperCase(name.substr(0, 1)) + ":" : "";
+  if (path.outcome == PathOutcome::UnmappedDrive) {
+    return "drive " + drive +
+           " is not mapped (TOLVANE_DRIVES=" + environment.EnvironmentValue("TOLVANE_DRIVES") + ")";
+  }
+  if (HostEntryExists(path.path)) return WhyNotReadable(path.path);
+  std::string text = "looked for " + path.path;
+  if constexpr (!HostNamesAreDosNames) {
+    const std::string other = InOtherCase(path.path);
+    if (other != path.path) text += " and " + other;
+    if (lettered) {
+      text += " on drive " + drive + " (" +
+              MappedDirectory(DriveMappings(environment), name[0])->string() + ")";
+    }
+  }
+  return text;
 }
 
 std::string_view TestedNamePart(std::string_view name) {
-  // The DOS name buffer limits DOS names only: a host path is as long as the host allows.
+  // The DOS name buffer limits DOS names only: a host path, or any name on a host whose names
+  // are DOS names, is as long as the host allows.
   constexpr std::size_t MaxTestedNameLength = 79;
-  return IsHostPath(name) ? name : name.substr(0, MaxTestedNameLength);
+  return HostNamesAreDosNames || IsHostPath(name) ? name : name.substr(0, MaxTestedNameLength);
 }
 
 }  // namespace vigilor

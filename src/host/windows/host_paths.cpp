@@ -1,8 +1,9 @@
+#include "host/host_paths.h"
+
 #include <windows.h>
 
 #include <string>
 
-#include "dos/dos_path.h"
 #include "terminal/cp437.h"
 
 namespace vigilor {
@@ -13,9 +14,19 @@ bool IsUncName(std::string_view name) {
   return name.starts_with("\\\\");
 }
 
+}  // namespace
+
+bool IsHostPath(std::string_view name) {
+  return name.starts_with('/') || IsUncName(name);
+}
+
+char HostPathSeparator(std::string_view hostPath) {
+  return IsUncName(hostPath) ? '\\' : '/';
+}
+
 // A path the system would refuse as longer than its own limit, in the "\\?\" form that has no
 // such limit: made absolute first, since that form is taken as it stands.
-std::string WithoutLengthLimit(std::string path) {
+std::string HostNativeName(std::string path) {
   const std::u16string wide = Utf16FromCp437(path);
   if (wide.size() < MAX_PATH || path.starts_with("\\\\?\\")) return path;
   const auto* name = reinterpret_cast<LPCWSTR>(wide.c_str());
@@ -31,25 +42,17 @@ std::string WithoutLengthLimit(std::string path) {
   return "\\\\?\\" + absolute;
 }
 
-}  // namespace
-
-bool IsHostPath(std::string_view name) {
-  return name.starts_with('/') || IsUncName(name);
+bool HostEntryExists(const std::string& path) {
+  const std::u16string wide = Utf16FromCp437(path);
+  return GetFileAttributesW(reinterpret_cast<LPCWSTR>(wide.c_str())) != INVALID_FILE_ATTRIBUTES;
 }
 
-char HostPathSeparator(std::string_view hostPath) {
-  return IsUncName(hostPath) ? '\\' : '/';
-}
-
-std::string_view TestedNamePart(std::string_view name) {
-  return name;
-}
-
-// Drive letters, both slashes and case-blind names are the system's own.
-HostPath ToHostPath(std::string_view dosPath, const Environment&) {
-  // A DOS name ends at its first NUL.
-  return {PathOutcome::Mapped,
-          WithoutLengthLimit(std::string(dosPath.substr(0, dosPath.find('\0'))))};
+bool HostHoldingDirectoryExists(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  if (separator == std::string::npos) return true;
+  const std::u16string wide = Utf16FromCp437(path.substr(0, separator + 1));
+  const DWORD attributes = GetFileAttributesW(reinterpret_cast<LPCWSTR>(wide.c_str()));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace vigilor

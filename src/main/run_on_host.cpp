@@ -1,4 +1,4 @@
-#include "host/host_main.h"
+#include "main/run_on_host.h"
 
 #include <cstdio>
 #include <exception>

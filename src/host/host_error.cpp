@@ -1,0 +1,83 @@
+#include "host/host_error.h"
+
+#include <utility>
+
+namespace vigilor {
+
+std::string_view CallName(HostCall call) {
+  switch (call) {
+    case HostCall::Open:
+      return "open";
+    case HostCall::Read:
+      return "read";
+    case HostCall::Write:
+      return "write";
+    case HostCall::Seek:
+      return "seek";
+    case HostCall::Stat:
+      return "stat";
+    case HostCall::Truncate:
+      return "truncate";
+    case HostCall::Close:
+      return "close";
+    case HostCall::List:
+      return "list";
+    case HostCall::LockProbe:
+      return "lock probe";
+    case HostCall::Lock:
+      return "lock";
+    case HostCall::MarkLookup:
+      return "mark lookup";
+    case HostCall::ShareTest:
+      return "share test";
+  }
+  return "call";
+}
+
+namespace {
+
+std::string FindingText(const HostCause& cause) {
+  switch (cause.finding) {
+    case HostFinding::SymbolicLink:
+      return " is a symbolic link";
+    case HostFinding::Directory:
+      return " is a directory";
+    case HostFinding::Fifo:
+      return " is a FIFO";
+    case HostFinding::Device:
+      return " is a device";
+    case HostFinding::OtherKind:
+      return " is not a regular file";
+    case HostFinding::HeldByAnother:
+      if (!cause.holders.empty()) return " is held by " + HoldersText(cause.holders);
+      return " is held by another program (" + std::string(CallName(cause.call)) + ")";
+    case HostFinding::ReadByThisRun:
+      return " is a file this run has read";
+    case HostFinding::SeveralNames:
+      return " has more than one name";
+    case HostFinding::NotOpen:
+      return " is not open";
+    case HostFinding::EndsBeforeLine:
+      return " ends after line " + cause.detail;
+    case HostFinding::UnmappedDrive:
+      return ": drive " + cause.path.substr(0, 2) + " is not mapped (" + cause.detail + ")";
+    case HostFinding::None:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CauseText(const HostCause& cause) {
+  if (cause.finding != HostFinding::None) return cause.path + FindingText(cause);
+  std::string text =
+      std::string(CallName(cause.call)) + " " + cause.path + ": " + HostErrorText(cause.error);
+  // A system that refuses the open itself (Windows) may still name who has the file.
+  if (!cause.holders.empty()) text += ": held by " + HoldersText(cause.holders);
+  return text;
+}
+
+HostFailure::HostFailure(HostCause cause) : cause_(std::move(cause)), text_(CauseText(cause_)) {}
+
+}  // namespace vigilor
