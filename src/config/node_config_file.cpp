@@ -11,6 +11,7 @@
 #include "errors/opened_files.h"
 #include "prompt/attention_tone.h"
 #include "prompt/usage_screen.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
 
 namespace vigilor {
@@ -23,7 +24,7 @@ std::int32_t ConfiguredNodeCount(std::int32_t fileLength) {
 void EndNotConfigured(ProgramState& state) {
   ShowStartupReport(state.services.console,
                     {"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."});
-  state.services.ExitProgram(10);
+  state.services.ExitProgram(ExitCodes::NotConfigured);
 }
 
 void CheckNodeConfiguration(ProgramState& state) {

@@ -1,8 +1,10 @@
 #include "config/package_directory.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dos/conversions.h"
 #include "dos/dos_path.h"
@@ -48,8 +50,8 @@ void ReadTolvaneVariable(ProgramState& state) {
   }
 }
 
-// True when a PATH variable named a directory that holds both Tolvane.exe and Tolvane.dat.
-bool SearchPathVariable(ProgramState& state) {
+// The PATH entry that names a directory holding both Tolvane.exe and Tolvane.dat, if any.
+std::optional<std::string> SearchPathVariable(ProgramState& state) {
   const Environment& environment = state.services.environment;
   std::array<std::string, PathEntryCount> entries;
   SplitFields(environment.EnvironmentValue("PATH"), std::string(1, PathListSeparator()), entries);
@@ -60,15 +62,15 @@ bool SearchPathVariable(ProgramState& state) {
     if (FileExists(directory + "Tolvane.exe", environment) &&
         FileExists(directory + "Tolvane.dat", environment)) {
       state.PackageDir = directory;
-      return true;
+      return entry;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
 
-void FindPackageDirectory(ProgramState& state) {
+PackageDirFound FindPackageDirectory(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::Configuration);
   const Environment& environment = state.services.environment;
   state.NoShareFlag = false;
@@ -77,12 +79,16 @@ void FindPackageDirectory(ProgramState& state) {
     if (entry.empty()) break;
     if (EntryNamed(entry, "TOLVANE=")) ReadTolvaneVariable(state);
   }
-  if (!TrimText(state.PackageDir).empty()) return;
+  if (!TrimText(state.PackageDir).empty()) return {PackageDirFoundBy::Tolvane, {}};
   for (int n = 1;; ++n) {
     const std::string entry = environment.EnvironmentEntry(n);
     if (entry.empty()) break;
-    if (EntryNamed(entry, "PATH=") && SearchPathVariable(state)) return;
+    if (!EntryNamed(entry, "PATH=")) continue;
+    if (std::optional<std::string> pathEntry = SearchPathVariable(state)) {
+      return {PackageDirFoundBy::PathEntry, std::move(*pathEntry)};
+    }
   }
+  return {};
 }
 
 }  // namespace vigilor

@@ -8,6 +8,7 @@
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
 #include "layout/package_text_layout.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -21,7 +22,7 @@ namespace {
                     {"Tolvane Text File Not Found!", "File name : " + name, "Exiting"});
   state.services.files.CloseAllFiles();
   // The run did not wait, so it must not end as a success would.
-  state.services.ExitProgram(5);
+  state.services.ExitProgram(ExitCodes::FileMissing);
 }
 
 }  // namespace

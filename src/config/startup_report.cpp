@@ -4,6 +4,7 @@
 
 #include "dos/dos_path.h"
 #include "errors/error_handler.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -22,7 +23,7 @@ void NoteMissingFile(ProgramState& state, std::string_view name) {
 void EndWithFileReport(ProgramState& state, std::string_view secondLine) {
   ShowStartupReport(state.services.console, {"  *** Tolvane v1.0 ***", secondLine, "  Exiting..."});
   GuardedStep(state, [&] { state.services.sound.PlayTone(ReportToneFrequency, ReportToneTicks); });
-  state.services.ExitProgram(5);
+  state.services.ExitProgram(ExitCodes::FileMissing);
 }
 
 void ReportMissingFile(ProgramState& state, std::string_view shownName) {

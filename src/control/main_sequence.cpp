@@ -11,6 +11,7 @@
 #include "errors/opened_files.h"
 #include "nodewait/node_wait.h"
 #include "prompt/usage_screen.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
 
 namespace vigilor {
@@ -44,7 +45,7 @@ void CheckFileSharing(ProgramState& state, bool shareInstalled, bool netWareShel
   GuardedStep(state, [&] { state.services.sound.PlayTone(1000, 1); });
   console.WriteLine("DOS Share / Novell not detected.  See Tolvane.doc for information.");
   // The run did not wait, so it must not end as a success would.
-  state.services.ExitProgram(5);
+  state.services.ExitProgram(ExitCodes::NoFileSharing);
 }
 
 void MainSequence(ProgramState& state) {
@@ -82,8 +83,7 @@ void MainSequence(ProgramState& state) {
   const ParsedCommand parsed = ParseCommandText(commandText);
   state.NodeNumber = parsed.nodeNumber;
   state.MaxTimeToWait = parsed.maxTimeToWait;
-  if (parsed.command == WaitCommand::WaitDown) WaitForNodeDown(state, state.MaxTimeToWait);
-  if (parsed.command == WaitCommand::WaitUp) WaitForNodeUp(state, state.MaxTimeToWait);
+  if (parsed.mode != nullptr) WaitForNode(state, *parsed.mode);
   state.windows.InitWindows();
   ShowUsage(state);
 }

@@ -260,4 +260,13 @@ std::string_view TestedNamePart(std::string_view name) {
   return HostNamesAreDosNames || IsHostPath(name) ? name : name.substr(0, MaxTestedNameLength);
 }
 
+std::optional<std::vector<MappedDrive>> MappedDrives(const Environment& environment) {
+  if (HostNamesAreDosNames) return std::nullopt;
+  std::vector<MappedDrive> drives;
+  for (const DriveMapping& mapping : DriveMappings(environment)) {
+    drives.push_back({mapping.letter, mapping.directory.string()});
+  }
+  return drives;
+}
+
 }  // namespace vigilor

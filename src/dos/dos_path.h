@@ -3,8 +3,10 @@
 // The mapping is DOS knowledge over the host's looks at the file system (host/host_paths.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/environment.h"
 #include "host/host_paths.h"
@@ -36,5 +38,14 @@ HostPath ToHostPath(std::string_view dosPath, const Environment& environment);
 // unmapped drive its letter and the mappings in force; for a file that is there, why it
 // cannot be read.
 std::string LookupText(std::string_view dosName, const Environment& environment);
+
+// A drive letter and the host directory it stands for.
+struct MappedDrive {
+  char letter;  // upper case
+  std::string directory;
+};
+// The drives mapped now, in the order given: TOLVANE_DRIVES, malformed entries left out. No
+// list at all where the host's names are DOS names (Windows).
+std::optional<std::vector<MappedDrive>> MappedDrives(const Environment& environment);
 
 }  // namespace vigilor

@@ -14,7 +14,10 @@
 //                           the DOS sharing convention (Linux: open file description locks on
 //                           the share byte, and dosemu2's marks through /proc), and who shows
 //                           a deny mode (the process of a classic lock, a mark's LCK.. files);
-//   HostMemoryNow           below (Linux: mallinfo2 and the available pages).
+//   HostMemoryNow           below (Linux: mallinfo2 and the available pages);
+//   HostFileSystemOf, HostShareByteHolder, HostMarksSurvey, HostHeldMarksOf
+//                           below, for the set-up check (Linux: statfs and mountinfo,
+//                           F_OFD_GETLK on the share byte, dosemu2's marks).
 // A new POSIX system is a new member folder, host/<system>/, that defines these (classic locks
 // on the share byte and no marks, say); the build takes host/posix/ and the system's member
 // (src/CMakeLists.txt: vigilor_host_folders) and compiles their *.cpp into the vigilor_host
@@ -94,9 +97,11 @@
 //   HostEntryExists, HostHoldingDirectoryExists
 //                           whether an entry is there, and the directory that would hold a
 //                           file.
-//   ListHostDirectory, HostWorkingDirectory, HostResolvedPath
+//   ListHostDirectory, HostResolvedPath
 //                           the looks of the mapping of DOS names: POSIX only, where names
 //                           are mapped (HostNamesAreDosNames is false).
+//   HostWorkingDirectory    the working directory: for the mapping (POSIX), and for the
+//                           set-up check's report (both; Windows in host_facts.cpp).
 //
 // The process (host/host_process.h; process_environment.cpp of POSIX and of Windows)
 //   ProcessEnvironment()    the process's environment block, in its order.
@@ -105,6 +110,21 @@
 //                           whole tail as one word).
 //   HostNameMatching()      how variable names match (exactly, or in any case).
 //   PathListSeparator()     what separates the directories of PATH.
+//   HostHelpSwitch()        the host's own word for a tool's help besides "--help" ("/?"
+//                           on Windows), or none.
+//
+// What the set-up check reads of the host (host/host_facts.h; host_facts.cpp in the member and
+// in Windows, the sharing byte's holder beside the member's share locks). Each only looks, and
+// never raises.
+//   HostPathKind(path)      what a host path names (a file, a directory, nothing).
+//   HostFileSystemOf(path)  the file system's type, kind (local, NFS, CIFS, FUSE, network),
+//                           mount and options, and why the nodes' holds there go unseen.
+//   HostShareByteHolder(path)
+//                           the lock another opener holds on the sharing byte, and whose it
+//                           is; nothing to look at on a host without the byte.
+//   HostMarksSurvey(), HostHeldMarksOf(path)
+//                           where an emulator's marks were looked for, which are held, and
+//                           which name the file; none on a host without them.
 //
 // Memory (host/host_memory.h; free_memory.cpp of the POSIX member and of Windows)
 //   HostMemoryNow()         free space the allocator holds, what the system can still give,
@@ -127,6 +147,7 @@
 #include "host/console_host.h"
 #include "host/file_holders.h"
 #include "host/host_error.h"
+#include "host/host_facts.h"
 #include "host/host_file.h"
 #include "host/host_memory.h"
 #include "host/host_paths.h"
@@ -158,6 +179,16 @@ static_assert(
     std::is_same_v<decltype(&ProgramArguments), std::vector<std::string> (*)(int, char**)>);
 static_assert(std::is_same_v<decltype(&HostNameMatching), NameMatching (*)()>);
 static_assert(std::is_same_v<decltype(&PathListSeparator), char (*)()>);
+static_assert(std::is_same_v<decltype(&HostHelpSwitch), std::string_view (*)()>);
 static_assert(std::is_same_v<decltype(&HostMemoryNow), HostMemory (*)()>);
+static_assert(std::is_same_v<decltype(&HostFileSystemOf),
+                             std::optional<FileSystemFacts> (*)(const std::string&)>);
+static_assert(
+    std::is_same_v<decltype(&HostShareByteHolder), ShareByteAnswer (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostMarksSurvey), MarksSurvey (*)()>);
+static_assert(std::is_same_v<decltype(&HostPathKind), PathKind (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostWorkingDirectory), std::string (*)()>);
+static_assert(
+    std::is_same_v<decltype(&HostHeldMarksOf), std::vector<std::string> (*)(const std::string&)>);
 
 }  // namespace vigilor::host_obligations

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vigilor {
@@ -21,5 +22,7 @@ NameMatching HostNameMatching();
 
 // The character that separates the directories of PATH on this host.
 char PathListSeparator();
+// The host's own word for a tool's help besides "--help": "/?" on Windows, none on POSIX.
+std::string_view HostHelpSwitch();
 
 }  // namespace vigilor

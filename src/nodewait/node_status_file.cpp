@@ -8,16 +8,13 @@
 #include "dos/conversions.h"
 #include "dos/dos_path.h"
 #include "errors/error_handler.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {
 
 namespace {
-
-// PCBOARD.DAT is read to this line; the status file's name is on line 41.
-constexpr int BbsConfigLinesRead = 100;
-constexpr int StatusFileLine = 41;
 
 NodeStatus UnknownStatus() {
   NodeStatus status;
@@ -57,6 +54,11 @@ std::string NodeStatusFileName(std::string_view line41) {
     name = trimmed.substr(start, trimmed.find('.', start) - start);
   }
   return name + ".XXX";
+}
+
+bool NodeInFile(const NodePlacement& placement, std::int32_t length) {
+  return !(placement.listed && placement.bitPosition > length) &&
+         placement.recordPosition <= length;
 }
 
 NodeStatus DecodeNodeStatus(const NodePlacement& placement, std::uint8_t bitmapByte,
@@ -103,7 +105,7 @@ NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::
   OpenStatusChannel(state, watch);
   if (node < 1 || node > HighestWatchedNode) {
     files.CloseAllFiles();
-    state.services.ExitProgram(5);
+    state.services.ExitProgram(ExitCodes::Usage);
   }
   return watch;
 }
@@ -125,9 +127,7 @@ const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
       named ? *named : GuardedStep(state, [&] { return files.FileLength(watch.channel); });
   if (!watch.placed || length < NodeStatusHeaderLength) return watch.status = UnknownStatus();
   const NodePlacement& placement = watch.placement;
-  if ((placement.listed && placement.bitPosition > length) || placement.recordPosition > length) {
-    return watch.status = UnknownStatus();
-  }
+  if (!NodeInFile(placement, length)) return watch.status = UnknownStatus();
   std::uint8_t bitmapByte = 0;
   if (placement.listed) {
     const std::string bitmap = GuardedStep(

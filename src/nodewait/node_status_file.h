@@ -19,6 +19,9 @@ inline constexpr int HighestWatchedNode = 10;
 inline constexpr int StatusTextWidth = 40;
 // Bytes read at a node's record; only the first, the status letter, is used.
 inline constexpr int StatusRecordRead = 189;
+// PCBOARD.DAT is read to this line; the status file's name is on line 41.
+inline constexpr int BbsConfigLinesRead = 100;
+inline constexpr int StatusFileLine = 41;
 
 // One status read.
 struct NodeStatus {
@@ -49,6 +52,14 @@ NodeStatus DecodeNodeStatus(const NodePlacement& placement, std::uint8_t bitmapB
 // The same into status, whose text keeps its room.
 void DecodeNodeStatusInto(const NodePlacement& placement, std::uint8_t bitmapByte,
                           std::uint8_t statusLetter, NodeStatus& status);
+
+// True when the node counts as down: not active, or running an event. A status that could not
+// be read is neither down nor up.
+inline bool NodeCountsAsDown(const NodeStatus& status) {
+  return status.active == 0 || status.eventFlag;
+}
+// True when a file of this length holds the node's bitmap byte and its status letter.
+bool NodeInFile(const NodePlacement& placement, std::int32_t length);
 
 // The status file's name from line 41: trimmed, leading periods skipped, cut at the next
 // period, ".XXX" appended.

@@ -10,6 +10,7 @@
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
 #include "prompt/usage_screen.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -24,10 +25,9 @@ constexpr int ConsoleRow = 25;
 constexpr int EndingRow = 23;
 
 // A status that could not be read is neither: no probe or confirmation succeeds on it.
-bool InWantedState(const NodeStatus& status, WaitDirection direction) {
+bool InWantedState(const NodeStatus& status, const WaitMode& mode) {
   if (!status.known) return false;
-  const bool down = status.active == 0 || status.eventFlag;
-  return direction == WaitDirection::Down ? down : !down;
+  return mode.isWanted(NodeCountsAsDown(status));
 }
 
 const NodeStatus& ReadAndShowStatus(ProgramState& state, NodeWatch& watch) {
@@ -45,7 +45,7 @@ void WriteConsoleRow(ProgramState& state, std::string text) {
 
 // Ten more steps with the countdown on row 25, then a second look. The keyboard is left alone:
 // a key pressed now is taken by the next display step.
-bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, WaitDirection direction) {
+bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, const WaitMode& mode) {
   for (int remaining = PauseSteps; remaining >= 1; --remaining) {
     WriteConsoleRow(state, "Pausing for" + NumberText(remaining) +
                                " seconds.  Making sure Node is not cycling.");
@@ -53,7 +53,7 @@ bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, WaitDirection di
   }
   const NodeStatus& status = ReadAndShowStatus(state, watch);
   WriteConsoleRow(state, std::string(ScreenColumns, ' '));
-  return InWantedState(status, direction);
+  return InWantedState(status, mode);
 }
 
 [[noreturn]] void EndWait(ProgramState& state, std::string text, LineEnd lineEnd, int exitCode) {
@@ -72,13 +72,6 @@ bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, WaitDirection di
   state.services.ExitProgram(exitCode);
 }
 
-[[noreturn]] void WaitForNode(ProgramState& state, float maxTimeToWait, WaitDirection direction) {
-  const UnitOperation operation(state, ErrorUnit::Wait);
-  NodeWatch watch = PrepareNodeWait(state, state.NodeNumber, maxTimeToWait);
-  ShowWaitingScreen(state, direction);
-  WatchNode(state, watch, maxTimeToWait, direction);
-}
-
 }  // namespace
 
 NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeToWait) {
@@ -93,7 +86,7 @@ NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeT
   // Emptied since the start-up check: the package is no longer configured.
   if (length < NodeConfigRecordLength) {
     ConfigMissingWindow(state);
-    state.services.ExitProgram(10);
+    state.services.ExitProgram(ExitCodes::NotConfigured);
   }
   if (node < 1 || node > ConfiguredNodeCount(length)) ShowUsage(state);
   if (!(maxTimeToWait >= 0 && maxTimeToWait <= HighestMaxTimeToWait)) ShowUsage(state);
@@ -106,8 +99,7 @@ NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeT
   return OpenNodeStatusFile(state, statusName, node);
 }
 
-void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait,
-               WaitDirection direction) {
+void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait, const WaitMode& mode) {
   float waitCounter = 1;
   float cycleCounter = 1;
   for (;;) {
@@ -117,31 +109,31 @@ void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait,
       const std::string key = state.services.PollKey();
       ShowWaitCounters(state, waitCounter, maxTimeToWait);
       state.services.clock.WaitTicks(StepTicks);
-      if (!key.empty()) EndWait(state, "User Abort", LineEnd::Yes, 15);
+      if (!key.empty()) EndWait(state, "User Abort", LineEnd::Yes, ExitCodes::UserAbort);
       if (!(maxTimeToWait > waitCounter)) break;
       waitCounter += 1;
       cycleCounter += 1;
     }
 
     cycleCounter = 1;
-    if (InWantedState(ReadAndShowStatus(state, watch), direction) &&
-        ConfirmedAfterPause(state, watch, direction)) {
-      const std::string success = direction == WaitDirection::Down ? " is down." : " is up.";
-      EndWait(state, "Node" + NumberText(watch.node) + success, LineEnd::No, 0);
+    if (InWantedState(ReadAndShowStatus(state, watch), mode) &&
+        ConfirmedAfterPause(state, watch, mode)) {
+      EndWait(state, "Node" + NumberText(watch.node) + std::string(mode.successText), LineEnd::No,
+              ExitCodes::NodeReached);
     }
     if (!(maxTimeToWait > waitCounter)) {
-      EndWait(state, "Max time limit reached.  Aborting wait.", LineEnd::No, 10);
+      EndWait(state, "Max time limit reached.  Aborting wait.", LineEnd::No, ExitCodes::TimeLimit);
     }
   }
 }
 
-void WaitForNodeDown(ProgramState& state, float maxTimeToWait) {
-  WaitForNode(state, maxTimeToWait, WaitDirection::Down);
-}
-
-void WaitForNodeUp(ProgramState& state, float maxTimeToWait) {
-  state.errors.LocationCode = LocationCodes::WaitForNodeUp;
-  WaitForNode(state, maxTimeToWait, WaitDirection::Up);
+void WaitForNode(ProgramState& state, const WaitMode& mode) {
+  if (mode.location != LocationCodes::Caller) state.errors.LocationCode = mode.location;
+  const UnitOperation operation(state, ErrorUnit::Wait);
+  const float maxTimeToWait = state.MaxTimeToWait;
+  NodeWatch watch = PrepareNodeWait(state, state.NodeNumber, maxTimeToWait);
+  ShowWaitingScreen(state, mode);
+  WatchNode(state, watch, maxTimeToWait, mode);
 }
 
 }  // namespace vigilor

@@ -47,7 +47,7 @@ std::string NumberField(float value, int width) {
 
 }  // namespace
 
-void ShowWaitingScreen(ProgramState& state, WaitDirection direction) {
+void ShowWaitingScreen(ProgramState& state, const WaitMode& mode) {
   auto& windows = state.windows;
   WindowLayout layout;
   layout.handle = WaitingWindow;
@@ -57,11 +57,8 @@ void ShowWaitingScreen(ProgramState& state, WaitDirection direction) {
   layout.right = 70;
   windows.OpenWindow(layout);
 
-  const std::string title = direction == WaitDirection::Down
-                                ? " Tolvane v1.0  Vigilor v1.1 (Waiting Down) "
-                                : " Tolvane v1.0  Vigilor v1.1 (Waiting Up) ";
   const std::string nodeLine = " Waiting For Node" + NumberText(state.NodeNumber) + " ";
-  PrintAt(windows, {0, 1, 15, 4, PrintModes::Centred, title});
+  PrintAt(windows, {0, 1, 15, 4, PrintModes::Centred, mode.windowTitle});
   PrintAt(windows, {13, 1, 15, 1, PrintModes::Centred, CreditsLine});
   PrintAt(windows, {3, 20, 14, 1, PrintModes::WordWrap, nodeLine});
   for (const auto& item : LabelTexts) PrintAt(windows, item);

@@ -4,16 +4,17 @@
 
 #include <string_view>
 
+#include "state/wait_modes.h"
+
 namespace vigilor {
 
 struct ProgramState;
 
-enum class WaitDirection { Down, Up };
-
 inline constexpr std::string_view CreditsLine = " Watching over your nodes ";
 
-// Opens window 1 with its static texts for the node in state.NodeNumber; it stays open.
-void ShowWaitingScreen(ProgramState& state, WaitDirection direction);
+// Opens window 1 with its static texts (the mode's title) for the node in state.NodeNumber; it
+// stays open.
+void ShowWaitingScreen(ProgramState& state, const WaitMode& mode);
 // The status text centred in its 40-column field.
 void ShowNodeStatus(ProgramState& state, std::string_view statusText);
 // The wait counter (9 columns) and the maximum wait (10 columns), each centred in its field.

@@ -2,12 +2,13 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "dos/console.h"
 #include "errors/error_handler.h"
 #include "prompt/attention_tone.h"
+#include "state/exit_codes.h"
 #include "state/program_state.h"
+#include "state/wait_modes.h"
 #include "util/text_helpers.h"
 
 namespace vigilor {
@@ -33,10 +34,14 @@ MouseButtons ReadButtons(Mouse& mouse) {
   return buttons;
 }
 
-constexpr std::pair<int, std::string_view> kSyntaxLines[] = {
-    {4, "Vigilor /WaitDown:NodeNumber:MaxTimeToWait"},
-    {6, "Vigilor /WaitUp:NodeNumber:MaxTimeToWait"},
-};
+constexpr std::string_view UsageTitle = " Tolvane Vigilor v1.1 Utility ";
+constexpr std::string_view UsageHeading = "Command Line Syntax:";
+
+// Each mode's line, one blank row apart, from this row of the window on.
+constexpr int FirstSyntaxRow = 4;
+constexpr int UsageTop = 8;
+// The frame right below the last line.
+constexpr int UsageBottom = UsageTop + FirstSyntaxRow + 2 * static_cast<int>(WaitModes.size()) - 1;
 
 }  // namespace
 
@@ -59,17 +64,19 @@ void ShowUsage(ProgramState& state) {
   console.ClearScreen();
 
   WindowToolkit& windows = state.windows;
-  windows.OpenWindow(MessageWindowLayout(8, 15));
+  windows.OpenWindow(MessageWindowLayout(UsageTop, UsageBottom));
   windows.SetWindowCursor(0, 1);
   windows.SetWindowColours(4, 7);
-  windows.PrintInWindow(PrintModes::Centred, " Tolvane Vigilor v1.1 Utility ");
+  windows.PrintInWindow(PrintModes::Centred, UsageTitle);
   windows.SetWindowColours(1, 7);
   windows.SetWindowCursor(2, 1);
-  windows.PrintInWindow(PrintModes::Centred, "Command Line Syntax:");
-  for (const auto& [row, syntax] : kSyntaxLines) {
+  windows.PrintInWindow(PrintModes::Centred, UsageHeading);
+  int row = FirstSyntaxRow;
+  for (const WaitMode& mode : WaitModes) {
     windows.SetWindowColours(0, 7);
     windows.SetWindowCursor(row, 10);
-    windows.PrintInWindow(PrintModes::Line, syntax);
+    windows.PrintInWindow(PrintModes::Line, mode.usageLine);
+    row += 2;
   }
 
   PressKeyPrompt(state);
@@ -81,7 +88,13 @@ void ShowUsage(ProgramState& state) {
   // The window stays on the screen after the program ends.
   console.MoveCursor(23, 1);
   state.services.files.CloseAllFiles();
-  state.services.ExitProgram(5);
+  state.services.ExitProgram(ExitCodes::Usage);
+}
+
+std::vector<std::string> UsageWindowLines() {
+  std::vector<std::string> lines{TrimText(UsageTitle), std::string(UsageHeading)};
+  for (const WaitMode& mode : WaitModes) lines.emplace_back(mode.usageLine);
+  return lines;
 }
 
 void PressKeyPrompt(ProgramState& state) {

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <string>
+#include <vector>
 
 #include "dos/environment.h"
 
@@ -11,15 +12,15 @@ namespace vigilor {
 namespace {
 
 struct TailCase {
-  const char* tail;  // as typed after the program name
-  WaitCommand command;
+  const char* tail;     // as typed after the program name
+  const char* command;  // the mode's command word, or none
   int node;
   float limit;
 };
 
-constexpr WaitCommand Down = WaitCommand::WaitDown;
-constexpr WaitCommand Up = WaitCommand::WaitUp;
-constexpr WaitCommand None = WaitCommand::None;
+constexpr const char* Down = "DOWN";
+constexpr const char* Up = "UP";
+constexpr const char* None = nullptr;
 
 constexpr TailCase kTails[] = {
     {"/WaitDown:3:60", Down, 3, 60},
@@ -58,10 +59,59 @@ TEST(ParseCommandText, TableOfCommandTails) {
   for (const TailCase& row : kTails) {
     SCOPED_TRACE(row.tail);
     const ParsedCommand parsed = ParseCommandText(CommandTail({row.tail}));
-    EXPECT_EQ(parsed.command, row.command);
+    if (row.command == nullptr) {
+      EXPECT_EQ(parsed.mode, nullptr);
+    } else {
+      ASSERT_NE(parsed.mode, nullptr);
+      EXPECT_EQ(parsed.mode->commandWord, row.command);
+    }
     EXPECT_EQ(parsed.nodeNumber, row.node);
     EXPECT_EQ(parsed.maxTimeToWait, row.limit);
   }
+}
+
+}  // namespace
+}  // namespace vigilor
+
+namespace vigilor {
+namespace {
+
+struct HostFormCase {
+  std::vector<std::string> arguments;
+  HostForm form;
+  int node;
+};
+
+TEST(ParseHostCommand, OnlyTheExactWordsAreTheHostsForms) {
+  const std::vector<HostFormCase> cases = {
+      {{"--help"}, HostForm::Help, 0},
+      {{" --help "}, HostForm::Help, 0},
+      {{"--version"}, HostForm::Version, 0},
+      {{"--check", "3"}, HostForm::Check, 3},
+      {{"--check 10"}, HostForm::Check, 10},  // a host that gives the tail as one word
+      {{"--check", "32767"}, HostForm::Check, 32767},
+      {{"--check"}, HostForm::BadCheck, 0},
+      {{"--check", "0"}, HostForm::BadCheck, 0},
+      {{"--check", "32768"}, HostForm::BadCheck, 0},
+      {{"--check", "+3"}, HostForm::BadCheck, 0},
+      {{"--check", "3", "4"}, HostForm::BadCheck, 0},
+      {{"--help", "me"}, HostForm::None, 0},
+      {{"--helpme"}, HostForm::None, 0},
+      {{"--HELP"}, HostForm::None, 0},
+      {{"--checkup:3:60"}, HostForm::None, 0},
+      {{"--shutdown:3:60"}, HostForm::None, 0},
+      {{"/WaitDown:3:60"}, HostForm::None, 0},
+      {{}, HostForm::None, 0},
+  };
+  for (const HostFormCase& row : cases) {
+    SCOPED_TRACE(CommandTail(row.arguments));
+    const HostCommand command = ParseHostCommand(row.arguments);
+    EXPECT_EQ(command.form, row.form);
+    EXPECT_EQ(command.node, row.node);
+  }
+  // "/?" is Windows's own word; elsewhere it is a tail without a command word.
+  EXPECT_EQ(ParseHostCommand({"/?"}).form,
+            HostHelpSwitch() == "/?" ? HostForm::Help : HostForm::None);
 }
 
 }  // namespace

@@ -14,29 +14,18 @@
 namespace vigilor {
 namespace {
 
+using testing::ImageOf;
 using testing::LinesOf;
 using testing::OptionsFields;
 using testing::PackageFixture;
 using testing::RunBinary;
 using testing::RunResult;
+using testing::TreeImage;
 using testing::VigilorRun;
 
 using Lines = std::vector<std::string>;
 
 const Lines kNotConfigured = {"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."};
-
-// Every file of a tree with its bytes and modification time, to show that nothing was written.
-using TreeImage = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
-
-TreeImage ImageOf(const PackageFixture& tree) {
-  TreeImage image;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Dir())) {
-    if (!entry.is_regular_file()) continue;
-    const std::string name = std::filesystem::relative(entry.path(), tree.Dir()).string();
-    image[name] = {tree.ReadFile(name), entry.last_write_time()};
-  }
-  return image;
-}
 
 class StartupTest : public ::testing::Test {
  protected:

@@ -140,6 +140,42 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   EXPECT_NE(result.out.find("Command Line Syntax:"), std::string::npos) << result.out;
 }
 
+// The host's own forms: printed and ended at once, Windows's "/?" among them.
+TEST(WindowsHostCommandsTest, HelpVersionAndTheSetUpCheck) {
+  for (const char* tail : {" --help", " /?"}) {
+    const WindowsResult help = RunWindowsProgram(Vigilor(tail, {}, {}));
+    EXPECT_EQ(help.exitCode, 0u) << tail;
+    const Lines lines = LinesOf(help.out);
+    ASSERT_GE(lines.size(), 7u) << help.out;
+    EXPECT_EQ(lines[2], "  Vigilor /WaitDown:NodeNumber:MaxTimeToWait");
+    EXPECT_EQ(lines[5], "  Vigilor --help (or /?)          shows this text");
+  }
+  const WindowsResult version = RunWindowsProgram(Vigilor(" --version", {}, {}));
+  EXPECT_EQ(version.exitCode, 0u);
+  EXPECT_EQ(LinesOf(version.out), (Lines{"Vigilor v1.1", "Tolvane v1.0"}));
+
+  BbsFixture bbs;
+  WindowsResult check = RunWindowsProgram(Vigilor(" --check 2", bbs.Environment(), {}));
+  EXPECT_EQ(check.exitCode, 0u) << check.out;
+  Lines lines = LinesOf(check.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "verdict: exit 0: a wait on node 2 could start now");
+  EXPECT_NE(check.out.find("TOLVANE_DRIVES: not used here"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("usernet.XXX: 1290 bytes, header: 10 nodes"), std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("holders: Tolvane.cfg "), std::string::npos) << check.out;
+
+  std::filesystem::remove(bbs.NodeDir(2) + "/pcboard.dat");
+  check = RunWindowsProgram(Vigilor(" --check 2", bbs.Environment(), {}));
+  EXPECT_EQ(check.exitCode, 5u) << check.out;
+  EXPECT_NE(check.out.find("PCBOARD.DAT: "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(": not found"), std::string::npos) << check.out;
+  lines = LinesOf(check.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("verdict: exit 5: PCBOARD.DAT not found")) << lines.back();
+  EXPECT_FALSE(std::filesystem::exists(bbs.NodeDir(2) + "/TOLVANE.ERR"));
+}
+
 // Windows keeps names as typed (its own is spelled "Path") and matches them in any case.
 TEST(WindowsEnvironmentTest, PathAndTolvaneAreFoundWhateverTheirCase) {
   PackageFixture package;

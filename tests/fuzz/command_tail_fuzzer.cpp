@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string tail = vigilor::CommandTail(arguments);
   CheckTail(tail);
   const vigilor::ParsedCommand parsed = vigilor::ParseCommandText(tail);
-  if (parsed.command == vigilor::WaitCommand::None) {
+  if (parsed.mode == nullptr) {
     if (parsed.nodeNumber != 0 || parsed.maxTimeToWait != 0) Finding("settings without a command");
     return 0;
   }

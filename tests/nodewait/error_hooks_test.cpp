@@ -71,8 +71,9 @@ TEST(UnitRoutingTest, WaitOperationsBelongToTheWaitUnit) {
   RoutedRun run(bbs.Environment());
   InstallErrorHandler(run.state, ErrorUnit::Configuration);
   run.state.NodeNumber = 1;
+  run.state.MaxTimeToWait = 10;
   // The missing-file report of the wait sounds its tone.
-  run.RunToEnd([&] { WaitForNodeDown(run.state, 10); });
+  run.RunToEnd([&] { WaitForNode(run.state, WaitModeOf(WaitDirection::Down)); });
   EXPECT_EQ(run.host.units, std::vector<ErrorUnit>{ErrorUnit::Wait});
   EXPECT_EQ(run.state.errors.FileCode, FileCodes::NodeConfig);
 }
@@ -84,9 +85,10 @@ TEST(ErrorHooksTest, ShortBbsConfigFileIsReportedUnderItsOwnFileCode) {
   InstallErrorHandler(run.state, ErrorUnit::Configuration);
   run.state.errors.LocationCode = 1;
   run.state.NodeNumber = 1;
+  run.state.MaxTimeToWait = 10;
   int exitCode = -1;
   try {
-    WaitForNodeDown(run.state, 10);
+    WaitForNode(run.state, WaitModeOf(WaitDirection::Down));
   } catch (const ProgramExit& exit) {
     exitCode = exit.ExitCode();
   }

@@ -72,11 +72,13 @@ class WaitHarness : public BasicFakeProgram<RecordingHost> {
   }
   int WaitDown(std::int16_t node, float maxTimeToWait) {
     state.NodeNumber = node;
-    return Run([&] { WaitForNodeDown(state, maxTimeToWait); });
+    state.MaxTimeToWait = maxTimeToWait;
+    return Run([&] { WaitForNode(state, WaitModeOf(WaitDirection::Down)); });
   }
   int WaitUp(std::int16_t node, float maxTimeToWait) {
     state.NodeNumber = node;
-    return Run([&] { WaitForNodeUp(state, maxTimeToWait); });
+    state.MaxTimeToWait = maxTimeToWait;
+    return Run([&] { WaitForNode(state, WaitModeOf(WaitDirection::Up)); });
   }
 
   // The fake time at the given number of display steps after the start.

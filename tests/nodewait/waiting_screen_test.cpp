@@ -58,7 +58,7 @@ class WaitingScreenTest : public ::testing::Test {
 
 TEST_F(WaitingScreenTest, WaitingDownWindowCellByCell) {
   run.state.NodeNumber = 3;
-  ShowWaitingScreen(run.state, WaitDirection::Down);
+  ShowWaitingScreen(run.state, WaitModeOf(WaitDirection::Down));
 
   ExpectedWindow expected;
   expected.Put(7, 18, " Tolvane v1.0  Vigilor v1.1 (Waiting Down) ", 0x4F);
@@ -77,7 +77,7 @@ TEST_F(WaitingScreenTest, WaitingDownWindowCellByCell) {
 
 TEST_F(WaitingScreenTest, WaitingUpTitleAndTwoDigitNode) {
   run.state.NodeNumber = 10;
-  ShowWaitingScreen(run.state, WaitDirection::Up);
+  ShowWaitingScreen(run.state, WaitModeOf(WaitDirection::Up));
   // 41 characters against 43: the half column of the centring goes the other way.
   EXPECT_EQ(CellsText(run.Screen(), 7, 18, 62),
             "\xC4\xC4 Tolvane v1.0  Vigilor v1.1 (Waiting Up) \xC4\xC4");
@@ -87,7 +87,7 @@ TEST_F(WaitingScreenTest, WaitingUpTitleAndTwoDigitNode) {
 
 TEST_F(WaitingScreenTest, StatusFieldIsCentredInFortyColumnsAndWipesLongerText) {
   run.state.NodeNumber = 1;
-  ShowWaitingScreen(run.state, WaitDirection::Down);
+  ShowWaitingScreen(run.state, WaitModeOf(WaitDirection::Down));
   ShowNodeStatus(run.state, "Answering a script questionaire         ");
   EXPECT_EQ(CellsText(run.Screen(), 17, 20, 59), "    Answering a script questionaire     ");
   ShowNodeStatus(run.state, "Group Chat");
@@ -111,7 +111,7 @@ TEST_F(WaitingScreenTest, CountersAreCentredInTheirFields) {
       {123456789.0f, 0.00001234567f, "1.234568E", "1.234567E-"},
   };
   run.state.NodeNumber = 1;
-  ShowWaitingScreen(run.state, WaitDirection::Down);
+  ShowWaitingScreen(run.state, WaitModeOf(WaitDirection::Down));
   for (const auto& c : cases) {
     ShowWaitCounters(run.state, c.counter, c.maximum);
     // The cells beside the fields stay blank: a field one wider would show there.

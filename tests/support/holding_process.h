@@ -57,6 +57,7 @@ class HoldingProcess {
   HoldingProcess(const HoldingProcess&) = delete;
   HoldingProcess& operator=(const HoldingProcess&) = delete;
 
+  // The process that holds, while it does.
   pid_t Pid() const { return child_; }
 
   // The child lets go and ends.

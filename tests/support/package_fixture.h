@@ -12,6 +12,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dos/conversions.h"
@@ -95,5 +96,18 @@ class PackageFixture {
  private:
   TempTree tree_;
 };
+
+// Every file of a tree with its bytes and modification time, to show that nothing was written.
+using TreeImage = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+
+inline TreeImage ImageOf(const PackageFixture& tree) {
+  TreeImage image;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Dir())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = std::filesystem::relative(entry.path(), tree.Dir()).string();
+    image[name] = {tree.ReadFile(name), entry.last_write_time()};
+  }
+  return image;
+}
 
 }  // namespace vigilor::testing

@@ -41,13 +41,6 @@ constexpr auto Suffixes = std::to_array<Suffix>({
     {".W", MarkKind::Write},
 });
 static_assert(Suffixes.size() == MarkKindCount);
-// In the order of MarkKind, so that a kind finds its suffix by number.
-static_assert([] {
-  for (std::size_t i = 0; i < Suffixes.size(); ++i) {
-    if (static_cast<std::size_t>(Suffixes[i].kind) != i) return false;
-  }
-  return true;
-}());
 
 bool Has(HeldMarks held, MarkKind kind) {
   return held.test(static_cast<std::size_t>(kind));
@@ -409,10 +402,6 @@ bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access) {
          (deniesWriting && Has(held, MarkKind::Write));
 }
 
-std::string_view MarkSuffix(MarkKind kind) {
-  return Suffixes.at(static_cast<std::size_t>(kind)).text;
-}
-
 std::vector<HeldMark> HeldMarkDirectoriesOf(const std::string& root, dev_t device, ino_t inode) {
   const LockedObject file{{::major(device), ::minor(device)}, static_cast<std::uint64_t>(inode)};
   std::vector<MarkOfFile> marks = MarksOfFile(MarkPlaces(root), file);
@@ -442,6 +431,38 @@ std::string UseMarksRoot(std::string root) {
 
 const std::string& MarksRootInUse() {
   return RootInUse();
+}
+
+std::string_view MarkSuffix(MarkKind kind) {
+  for (const Suffix& suffix : Suffixes) {
+    if (suffix.kind == kind) return suffix.text;
+  }
+  return {};
+}
+
+MarkCensus CensusOfMarks(const std::string& root) {
+  MarkCensus census;
+  census.places = MarkPlaces(root);
+  std::vector<MarkOfFile> marks;
+  for (const std::string& place : census.places) {
+    const Directory directory(::opendir(place.c_str()));
+    if (!directory) continue;
+    while (const dirent* entry = ::readdir(directory.get())) {
+      const std::optional<MarkName> mark = ReadMarkName(entry->d_name);
+      struct stat info {};
+      if (!mark ||
+          ::fstatat(::dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(info.st_mode)) {
+        continue;
+      }
+      marks.push_back({mark->kind, ObjectOf(info), place + "/" + entry->d_name});
+    }
+  }
+  const std::optional<std::vector<bool>> holds = marks.empty() ? std::nullopt : HeldOnes(marks);
+  for (std::size_t i = 0; holds && i < marks.size(); ++i) {
+    if ((*holds)[i]) census.held.push_back(marks[i].path);
+  }
+  return census;
 }
 
 }  // namespace vigilor::posix

@@ -70,9 +70,6 @@ bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access);
 // Where dosemu2 keeps its places, whatever TMPDIR says.
 inline constexpr std::string_view DosemuMarksRoot = "/tmp";
 
-// The suffix of a kind's mark (".denyR").
-std::string_view MarkSuffix(MarkKind kind);
-
 // A held mark of a file: its kind and its directory, where the LCK.. files of the processes
 // that claimed it lie.
 struct HeldMark {
@@ -93,5 +90,16 @@ HeldMarks KindsOf(const std::vector<HeldMark>& marks);
 // given a tree of its own. Returns the root it replaces.
 std::string UseMarksRoot(std::string root);
 const std::string& MarksRootInUse();
+
+// The suffix that names a mark of this kind (".denyR", ...).
+std::string_view MarkSuffix(MarkKind kind);
+
+// Where marks are looked for under root (the places found, <root>/dosemu2_sh/ always among
+// them) and the paths of the marks some process holds now, whatever file they name.
+struct MarkCensus {
+  std::vector<std::string> places;
+  std::vector<std::string> held;
+};
+MarkCensus CensusOfMarks(const std::string& root);
 
 }  // namespace vigilor::posix

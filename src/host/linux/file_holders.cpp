@@ -66,7 +66,7 @@ std::string CommandNameOf(long pid, const std::string& proc) {
   return name;
 }
 
-FileHolder ShareByteHolder(const struct flock& found) {
+FileHolder HolderOfShareByteLock(const struct flock& found) {
   FileHolder holder;
   holder.denyRead = found.l_type == F_WRLCK;
   if (found.l_pid == -1) {

@@ -32,7 +32,7 @@ std::string CommandNameOf(long pid, const std::string& proc = "/proc");
 
 // The holder of the lock that F_OFD_GETLK found on the share byte: a classic lock names its
 // process, an open file description lock answers -1.
-FileHolder ShareByteHolder(const struct flock& found);
+FileHolder HolderOfShareByteLock(const struct flock& found);
 
 // The holders of a file's held marks, one per process that claims any of them, with the
 // marks it claims in the order of MarkKind; marks that no LCK.. file claims go to a holder

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "host/host_facts.h"
 #include "host/linux/dosemu_marks.h"
 #include "host/linux/file_holders.h"
 #include "host/posix/posix_files.h"
@@ -68,7 +69,7 @@ Sharing ProbeSharing(int descriptor, const std::string& path, bool writing, Shar
                      DosAccess access, FileHolders& holders) {
   const struct flock found = ProbeSharingByte(descriptor, path, writing);
   if (found.l_type != F_UNLCK) {
-    holders = {ShareByteHolder(found)};
+    holders = {HolderOfShareByteLock(found)};
     return Sharing::ShareByteLocked;
   }
   const std::vector<HeldMark> held = HeldMarksOfFile(descriptor);
@@ -81,7 +82,7 @@ FileHolders HoldersNow(int descriptor) {
   FileHolders holders;
   try {
     const struct flock found = ProbeSharingByte(descriptor, {}, true);
-    if (found.l_type != F_UNLCK) holders.push_back(ShareByteHolder(found));
+    if (found.l_type != F_UNLCK) holders.push_back(HolderOfShareByteLock(found));
   } catch (const HostFailure&) {
     // A probe that fails tells nothing of a holder; the marks may still.
   }
@@ -126,3 +127,24 @@ bool SharingSeenAcross(int holder, int observer, const std::string& path) {
 }
 
 }  // namespace vigilor::posix
+
+namespace vigilor {
+
+ShareByteAnswer HostShareByteHolder(const std::string& path) {
+  const int descriptor = posix::RetryAfterSignal(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  if (descriptor == -1) return {};
+  // A write lock asked for conflicts with a lock of either kind, so the answer names any.
+  struct flock lock = posix::OneByte(F_WRLCK, posix::SharingByte);
+  const int looked = posix::LockCall(descriptor, F_OFD_GETLK, lock);
+  ::close(descriptor);
+  if (looked == -1) return {};
+  if (lock.l_type == F_UNLCK) return {true, std::nullopt};
+  ShareByteHolder holder;
+  holder.deniesReading = lock.l_type == F_WRLCK;
+  // An open file description lock belongs to no process: F_OFD_GETLK says -1 for it.
+  if (lock.l_pid > 0) holder.processId = lock.l_pid;
+  return {true, holder};
+}
+
+}  // namespace vigilor

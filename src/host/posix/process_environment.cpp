@@ -25,6 +25,10 @@ NameMatching HostNameMatching() {
   return NameMatching::Exact;
 }
 
+std::string_view HostHelpSwitch() {
+  return {};
+}
+
 char PathListSeparator() {
   return ':';
 }

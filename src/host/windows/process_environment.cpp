@@ -29,6 +29,10 @@ NameMatching HostNameMatching() {
   return NameMatching::IgnoringCase;
 }
 
+std::string_view HostHelpSwitch() {
+  return "/?";
+}
+
 char PathListSeparator() {
   return ';';
 }

@@ -1,0 +1,132 @@
+#include "host/host_facts.h"
+
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#include "host/linux/dosemu_marks.h"
+#include "host/linux/mount_table.h"
+#include "host/posix/system_calls.h"
+
+namespace vigilor {
+
+using posix::MountEntry;
+using posix::RetryAfterSignal;
+
+namespace {
+
+struct KnownFileSystem {
+  decltype(statfs::f_type) magic;
+  std::string_view name;
+  FileSystemKind kind;
+};
+
+// The file systems whose locks may live elsewhere than on this machine, by statfs's f_type;
+// every other one is local.
+constexpr auto RemoteFileSystems = std::to_array<KnownFileSystem>({
+    {NFS_SUPER_MAGIC, "nfs", FileSystemKind::Nfs},
+    {SMB_SUPER_MAGIC, "smbfs", FileSystemKind::Cifs},
+    {static_cast<decltype(statfs::f_type)>(CIFS_SUPER_MAGIC), "cifs", FileSystemKind::Cifs},
+    {static_cast<decltype(statfs::f_type)>(SMB2_SUPER_MAGIC), "smb3", FileSystemKind::Cifs},
+    {FUSE_SUPER_MAGIC, "fuse", FileSystemKind::Fuse},
+    {V9FS_MAGIC, "9p", FileSystemKind::Network},
+});
+
+bool Holds(const std::filesystem::path& mountPoint, const std::filesystem::path& path) {
+  auto inPath = path.begin();
+  for (const auto& part : mountPoint) {
+    if (part.empty()) continue;
+    if (inPath == path.end() || *inPath != part) return false;
+    ++inPath;
+  }
+  return true;
+}
+
+// The innermost mount whose mount point holds the path, on the path's device where the table
+// names it (a btrfs subvolume's files report a device of their own).
+std::optional<MountEntry> MountOf(const std::string& path, dev_t device) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+  if (error) return std::nullopt;
+  const std::string deviceText =
+      std::to_string(::major(device)) + ":" + std::to_string(::minor(device));
+  std::ifstream mountInfo("/proc/self/mountinfo");
+  std::optional<MountEntry> onDevice;
+  std::optional<MountEntry> anyDevice;
+  const auto keepInnermost = [](std::optional<MountEntry>& best, const MountEntry& entry) {
+    if (!best || entry.mountPoint.size() >= best->mountPoint.size()) best = entry;
+  };
+  for (std::string line; std::getline(mountInfo, line);) {
+    const std::optional<MountEntry> entry = posix::ParseMountLine(line);
+    if (!entry || !Holds(entry->mountPoint, real)) continue;
+    keepInnermost(anyDevice, *entry);
+    if (entry->device == deviceText) keepInnermost(onDevice, *entry);
+  }
+  return onDevice ? onDevice : anyDevice;
+}
+
+}  // namespace
+
+PathKind HostPathKind(const std::string& path) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return PathKind::Nothing;
+  if (S_ISREG(info.st_mode)) return PathKind::File;
+  return S_ISDIR(info.st_mode) ? PathKind::Directory : PathKind::Other;
+}
+
+std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
+  struct statfs system {};
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::statfs(path.c_str(), &system); }) == -1 ||
+      RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) {
+    return std::nullopt;
+  }
+  FileSystemFacts facts;
+  facts.kind = FileSystemKind::Local;
+  for (const KnownFileSystem& known : RemoteFileSystems) {
+    if (known.magic == system.f_type) {
+      facts.kind = known.kind;
+      facts.type = known.name;
+    }
+  }
+  if (const std::optional<MountEntry> mount = MountOf(path, info.st_dev)) {
+    facts.type = mount->type;
+    facts.mountPoint = mount->mountPoint;
+    facts.options = mount->options;
+  }
+  if (facts.type.empty()) {
+    std::ostringstream magic;
+    magic << "type 0x" << std::hex << system.f_type;
+    facts.type = magic.str();
+  }
+  facts.holdsUnseen = posix::HoldsUnseen(facts.kind, facts.options);
+  return facts;
+}
+
+MarksSurvey HostMarksSurvey() {
+  const posix::MarkCensus census = posix::CensusOfMarks(posix::MarksRootInUse());
+  return {true, census.places, census.held};
+}
+
+std::vector<std::string> HostHeldMarksOf(const std::string& path) {
+  struct stat info {};
+  std::vector<std::string> names;
+  if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return names;
+  const posix::HeldMarks held =
+      posix::HeldMarksOf(posix::MarksRootInUse(), info.st_dev, info.st_ino);
+  for (std::size_t kind = 0; kind < posix::MarkKindCount; ++kind) {
+    if (held.test(kind)) names.emplace_back(posix::MarkSuffix(static_cast<posix::MarkKind>(kind)));
+  }
+  return names;
+}
+
+}  // namespace vigilor

@@ -1,0 +1,220 @@
+// vigilor --check NODE with the built program on fixture trees: a good tree and each way a
+// set-up goes wrong, the finding that names the fault and the exit code a wait would end
+// with, and that the check writes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/bbs_fixture.h"
+#include "support/lock_holder.h"
+#include "support/no_locks.h"
+#include "support/run_binary.h"
+
+namespace vigilor {
+namespace {
+
+using testing::BbsConfigText;
+using testing::BbsFixture;
+using testing::ImageOf;
+using testing::LinesOf;
+using testing::LockHolder;
+using testing::LockKind;
+using testing::LockStyle;
+using testing::RunBinary;
+using testing::RunResult;
+using testing::TreeImage;
+using testing::VigilorRun;
+
+RunResult Check(const BbsFixture& bbs, int node, const std::vector<std::string>& environment) {
+  return RunBinary(VigilorRun({"--check", std::to_string(node)}, environment, bbs.Package().Dir()));
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(SetupCheckEndToEndTest, GoodTreeHasEverySectionAndCouldStart) {
+  BbsFixture bbs;
+  bbs.Status().SetNode(3, true, 'O');
+  const std::string dir = bbs.Package().Dir();
+  const RunResult result = Check(bbs, 3, bbs.Environment());
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(result.err, "");
+  const std::vector<std::string> lines = LinesOf(result.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "verdict: exit 0: a wait on node 3 could start now");
+  const std::string status = dir + "/pcb/usernet.xxx";
+  for (const std::string& finding : {
+           "package directory: " + dir + " (from TOLVANE=" + dir + ")",
+           std::string("NS: not given in TOLVANE: a wait needs file sharing"),
+           std::string("TOLVANE_DRIVES: not set"),
+           "Tolvane.opt: " + dir + "/Tolvane.opt: 285 bytes, version tag \"v1.0 \"",
+           "Tolvane.dat: " + dir + "/Tolvane.dat: ",
+           "file sharing: " + dir + "/Tolvane.dat: a lock taken through one open is seen",
+           "Tolvane.cfg: " + dir + "/Tolvane.cfg: 870 bytes, 10 node records",
+           "node 3: NodeDir \"" + dir + "/pcb/node3\" = " + dir + "/pcb/node3",
+           "PCBOARD.DAT: " + dir + "/pcb/node3/pcboard.dat: line 41 \"" + status + "\" names " +
+               dir + "/pcb/usernet.xxx",
+           "node-status file: " + status + ": 1290 bytes, header: 10 nodes, records of 128 bytes",
+           // Node 3: bit 2 of the first bitmap's byte at 7 + 2; its record at 7 + 2 x 2 + 2 x 128.
+           "node-status file: " + status + ": node 3: bitmap byte 0x04 at 9, bit 2: active; " +
+               "status letter 0x4F 'O' at 267: ",
+           "file system: node-status file " + status + ": ",
+           "holders: Tolvane.cfg " + dir + "/Tolvane.cfg: sharing byte free",
+           std::string("dosemu2 marks: looked in /tmp/dosemu2_sh"),
+       }) {
+    EXPECT_TRUE(Contains(result.out, finding)) << finding << "\n" << result.out;
+  }
+}
+
+// One fault of the set-up each: the line that names it, and the exit code that a wait would
+// end with on the verdict's line.
+struct BrokenTree {
+  const char* name;
+  std::function<void(BbsFixture&, std::vector<std::string>&)> arrange;
+  int node;
+  int exitCode;
+  std::string finding;  // a part of some line; "DIR" stands for the package directory
+};
+
+std::ostream& operator<<(std::ostream& out, const BrokenTree& tree) {
+  return out << tree.name;
+}
+
+std::string WithDir(std::string text, const std::string& dir) {
+  for (std::size_t at; (at = text.find("DIR")) != std::string::npos;) text.replace(at, 3, dir);
+  return text;
+}
+
+class SetupCheckBrokenTreeTest : public ::testing::TestWithParam<BrokenTree> {};
+
+TEST_P(SetupCheckBrokenTreeTest, NamesTheFaultAndTheWaitsExitCodeAndWritesNothing) {
+  const BrokenTree& tree = GetParam();
+  BbsFixture bbs;
+  std::vector<std::string> environment = bbs.Environment();
+  tree.arrange(bbs, environment);
+  const TreeImage before = ImageOf(bbs.Package());
+
+  const RunResult result = Check(bbs, tree.node, environment);
+  EXPECT_EQ(result.exitCode, tree.exitCode) << result.out << result.err;
+  const std::vector<std::string> lines = LinesOf(result.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("verdict: exit " + std::to_string(tree.exitCode) + ": "))
+      << lines.back();
+  const std::string finding = WithDir(tree.finding, bbs.Package().Dir());
+  EXPECT_TRUE(Contains(result.out, finding)) << finding << "\n" << result.out;
+  EXPECT_EQ(ImageOf(bbs.Package()), before);
+}
+
+void Remove(const BbsFixture& bbs, const std::string& name) {
+  std::filesystem::remove(bbs.Package().Path(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SetupCheckBrokenTreeTest,
+    ::testing::Values(
+        BrokenTree{"OptionsMissing", [](BbsFixture& bbs, auto&) { Remove(bbs, "Tolvane.opt"); }, 3,
+                   5, "Tolvane.opt: DIR/Tolvane.opt: not found"},
+        BrokenTree{"OptionsOfTheWrongLength",
+                   [](BbsFixture& bbs, auto&) { bbs.Package().WriteOptionsOfLength(284); }, 3, 5,
+                   "Tolvane.opt: DIR/Tolvane.opt: 284 bytes"},
+        BrokenTree{"TextMissing", [](BbsFixture& bbs, auto&) { Remove(bbs, "Tolvane.dat"); }, 3, 5,
+                   "Tolvane.dat: DIR/Tolvane.dat: not found"},
+        BrokenTree{"NoFileSharing",
+                   [](BbsFixture&, std::vector<std::string>& environment) {
+                     for (const std::string& entry : testing::NoLocksEnvironment()) {
+                       environment.push_back(entry);
+                     }
+                   },
+                   3, 5, "file sharing: DIR/Tolvane.dat: no locks on this file system"},
+        // Not created, as the run would: the check writes nothing.
+        BrokenTree{"NodeConfigMissing", [](BbsFixture& bbs, auto&) { Remove(bbs, "Tolvane.cfg"); },
+                   3, 10, "Tolvane.cfg: DIR/Tolvane.cfg: not found"},
+        BrokenTree{"NodeConfigEmpty",
+                   [](BbsFixture& bbs, auto&) { bbs.Package().WriteNodeConfigOfLength(0); }, 3, 10,
+                   "Tolvane.cfg: DIR/Tolvane.cfg: 0 bytes, 0 node records"},
+        BrokenTree{
+            "OptionsNotConfigured",
+            [](BbsFixture& bbs, auto&) { bbs.Package().WriteOptions({.versionTag = "v1.1 "}); }, 3,
+            10, "version tag \"v1.1 \""},
+        BrokenTree{"NodeNotConfigured", [](BbsFixture&, auto&) {}, 11, 5,
+                   "node 11: not configured: Tolvane.cfg holds 10 node records"},
+        BrokenTree{"BbsConfigMissing",
+                   [](BbsFixture& bbs, auto&) { Remove(bbs, "pcb/node3/pcboard.dat"); }, 3, 5,
+                   "PCBOARD.DAT: DIR/pcb/node3/pcboard.dat: not found"},
+        BrokenTree{"BbsConfigOf99Lines",
+                   [](BbsFixture& bbs, auto&) {
+                     bbs.Package().WriteFile("pcb/node3/pcboard.dat",
+                                             BbsConfigText(bbs.Status().Path(), 99));
+                   },
+                   3, 62, "PCBOARD.DAT: DIR/pcb/node3/pcboard.dat: line 100: run-time error 62"},
+        BrokenTree{"StatusFileMissing", [](BbsFixture& bbs, auto&) { bbs.Status().Remove(); }, 3, 5,
+                   "node-status file: DIR/pcb/usernet.XXX: not found"},
+        BrokenTree{"NodeDirOnAnUnmappedDrive",
+                   [](BbsFixture& bbs, std::vector<std::string>& environment) {
+                     bbs.Package().WriteNodeConfig({"C:\\PCB\\NODE1", "D:\\PCB\\NODE2"});
+                     environment.push_back("TOLVANE_DRIVES=C=" + bbs.Package().Dir());
+                   },
+                   2, 5,
+                   "node 2: NodeDir \"D:\\PCB\\NODE2\" = (no host path: drive D: is not in "
+                   "TOLVANE_DRIVES)"},
+        BrokenTree{"StatusFileTooShortForTheNode",
+                   [](BbsFixture& bbs, auto&) { bbs.Status().Truncate(20); }, 3, 0,
+                   "node 3's bitmap byte (at 9) or status letter (at 267) lies past the end: "
+                   "unknown"}));
+
+TEST(SetupCheckEndToEndTest, WaivedSharingIsNoFault) {
+  BbsFixture bbs;
+  std::vector<std::string> environment = testing::NoLocksEnvironment();
+  environment.push_back("TOLVANE=" + bbs.Package().Dir() + ";NS");
+  const RunResult result = Check(bbs, 3, environment);
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_TRUE(Contains(result.out, ": no locks on this file system: waived by NS")) << result.out;
+}
+
+// A file held against reading by another opener: where a wait tests that the file exists
+// first (the node-status file) it takes it for missing; where it opens it straight away (the
+// start-up check of Tolvane.cfg) it is the conflict that the handler retries. The holder's
+// lock and its kind are named.
+struct HeldFile {
+  const char* file;  // under the package directory
+  const char* label;
+  LockKind kind;
+  LockStyle style;
+  int exitCode;
+  const char* finding;
+  const char* holder;
+};
+
+TEST(SetupCheckEndToEndTest, HeldFilesAreWhatAWaitWouldMeetAndTheirHoldersAreNamed) {
+  const HeldFile cases[] = {
+      {"pcb/usernet.xxx", "node-status file", LockKind::DenyRead, LockStyle::OpenFileDescription, 5,
+       ": there, but it cannot be opened for reading now",
+       "an open file description write lock on the share byte (no process named)"},
+      {"Tolvane.cfg", "Tolvane.cfg", LockKind::DenyRead, LockStyle::Classic, 70,
+       ": held by another program now (run-time error 70",
+       "process PID (e2e_tests) with a classic write lock on the share byte"},
+  };
+  for (const HeldFile& held : cases) {
+    SCOPED_TRACE(held.file);
+    BbsFixture bbs;
+    const std::string path = bbs.Package().Path(held.file);
+    const LockHolder holder(path, held.kind, held.style);
+    const RunResult result = Check(bbs, 3, bbs.Environment());
+    EXPECT_EQ(result.exitCode, held.exitCode) << result.out;
+    const std::string finding = std::string(held.label) + ": " + path + held.finding;
+    EXPECT_TRUE(Contains(result.out, finding)) << finding << "\n" << result.out;
+    std::string holderLine =
+        "holders: " + std::string(held.label) + " " + path + ": " + held.holder;
+    if (const std::size_t at = holderLine.find("PID"); at != std::string::npos) {
+      holderLine.replace(at, 3, std::to_string(holder.Pid()));
+    }
+    EXPECT_TRUE(Contains(result.out, holderLine)) << holderLine << "\n" << result.out;
+  }
+}
+
+}  // namespace
+}  // namespace vigilor
