@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/file_holders.h"
 #include "host/host_facts.h"
 
 namespace vigilor {
@@ -45,24 +46,15 @@ std::vector<std::string> FileSystemFindings(const std::string& label, const std:
   return lines;
 }
 
-// What the host can say of the holder's process (its command name) belongs on this line too.
+// Who holds the file now, as a refused open would name them: the share byte's lock and its
+// process, dosemu2's marks and the processes that claim them, Windows' processes.
 std::string HolderFinding(const std::string& label, const std::string& hostPath) {
   std::string line = "holders: " + label + " " + hostPath + ": ";
+  const FileHolders holders = HostFileHolders(hostPath);
+  if (!holders.empty()) return line + HoldersText(holders);
   const ShareByteAnswer shareByte = HostShareByteHolder(hostPath);
-  if (!shareByte.looked) {
-    line += "no sharing byte to look at (the system keeps the share modes itself)";
-  } else if (!shareByte.holder) {
-    line += "sharing byte free";
-  } else {
-    const ShareByteHolder& holder = *shareByte.holder;
-    line += holder.deniesReading ? "a write lock on the sharing byte (deny read)"
-                                 : "a read lock on the sharing byte (deny write)";
-    line += holder.processId ? ", a classic lock of process " + std::to_string(*holder.processId)
-                             : ", an open file description lock (no process named)";
-  }
-  const std::vector<std::string> marks = HostHeldMarksOf(hostPath);
-  if (!marks.empty()) line += "; dosemu2 marks held: " + Joined(marks);
-  return line;
+  if (!shareByte.looked) return line + "none named (the system keeps the share modes itself)";
+  return line + "sharing byte free";
 }
 
 std::vector<std::string> MarksFindings() {

@@ -49,6 +49,7 @@ std::string FindingText(const HostCause& cause) {
     case HostFinding::OtherKind:
       return " is not a regular file";
     case HostFinding::HeldByAnother:
+      if (!cause.holders.empty()) return " is held by " + HoldersText(cause.holders);
       return " is held by another program (" + std::string(CallName(cause.call)) + ")";
     case HostFinding::ReadByThisRun:
       return " is a file this run has read";
@@ -70,7 +71,11 @@ std::string FindingText(const HostCause& cause) {
 
 std::string CauseText(const HostCause& cause) {
   if (cause.finding != HostFinding::None) return cause.path + FindingText(cause);
-  return std::string(CallName(cause.call)) + " " + cause.path + ": " + HostErrorText(cause.error);
+  std::string text =
+      std::string(CallName(cause.call)) + " " + cause.path + ": " + HostErrorText(cause.error);
+  // A system that refuses the open itself (Windows) may still name who has the file.
+  if (!cause.holders.empty()) text += ": held by " + HoldersText(cause.holders);
+  return text;
 }
 
 HostFailure::HostFailure(HostCause cause) : cause_(std::move(cause)), text_(CauseText(cause_)) {}

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_holders.h"
+
 namespace vigilor {
 
 enum class HostCall {
@@ -49,6 +51,8 @@ struct HostCause {
   long error = 0;    // the host's own error code; 0 for a finding
   HostFinding finding = HostFinding::None;
   std::string detail;  // what the finding's text names besides the path
+  // Who keeps the program out, for a refusal by another opener, as far as the host can tell.
+  FileHolders holders{};
 };
 
 // The host's own text of an error code and its name where the host has one:
@@ -56,7 +60,9 @@ struct HostCause {
 std::string HostErrorText(long error);
 
 // The cause as the host's tools say it: "open /srv/c/PCB/USERNET.XXX: Permission denied
-// (EACCES)", or for a finding "/srv/c/PCB/NODE3/TOLVANE.ERR is a symbolic link".
+// (EACCES)", or for a finding "/srv/c/PCB/NODE3/TOLVANE.ERR is a symbolic link"; a refusal
+// names its holders: "/srv/c/TOLVANE/Tolvane.cfg is held by process 4242 (dosemu2.bin) with a
+// classic write lock on the share byte".
 std::string CauseText(const HostCause& cause);
 
 // Raised by a host call that fails; dos/ catches it and raises the run-time error of its cause.

@@ -10,9 +10,10 @@
 //                           SIGIO, SIGPWR);
 //   WaitForDescriptor       the finest wait for input with a timeout (Linux: ppoll);
 //   OpenSpeaker             the system's speaker, or none (Linux: the evdev PC speaker);
-//   ProbeSharing, AnnounceSharing, SharingSeenAcross
+//   ProbeSharing, AnnounceSharing, SharingSeenAcross, HoldersNow
 //                           the DOS sharing convention (Linux: open file description locks on
-//                           the share byte, and dosemu2's marks through /proc);
+//                           the share byte, and dosemu2's marks through /proc), and who shows
+//                           a deny mode (the process of a classic lock, a mark's LCK.. files);
 //   HostMemoryNow           below (Linux: mallinfo2 and the available pages);
 //   HostFileSystemOf, HostShareByteHolder, HostMarksSurvey, HostHeldMarksOf
 //                           below, for the set-up check (Linux: statfs and mountinfo,
@@ -81,6 +82,10 @@
 //                           failure of the test is raised.
 //   HostNamedFile           the identity and length of what a path names, from one look;
 //                           none when it names no file; never raises.
+//   HostFileHolders         (host/file_holders.h; POSIX host_file.cpp, Windows
+//                           file_holders.cpp) who holds a file now, as far as the system can
+//                           tell; never raises. A refused open carries the same in its
+//                           cause (HostCause::holders).
 //
 // Paths (host/host_paths.h; host_paths.cpp of POSIX and of Windows)
 //   IsHostPath, HostPathSeparator
@@ -140,6 +145,7 @@
 #include <vector>
 
 #include "host/console_host.h"
+#include "host/file_holders.h"
 #include "host/host_error.h"
 #include "host/host_facts.h"
 #include "host/host_file.h"
@@ -160,6 +166,7 @@ static_assert(std::is_same_v<decltype(&HostCanOpenForReading), bool (*)(const st
 static_assert(std::is_same_v<decltype(&HostShareInstalled), bool (*)(const std::string&)>);
 static_assert(
     std::is_same_v<decltype(&HostNamedFile), std::optional<NamedFile> (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostFileHolders), FileHolders (*)(const std::string&)>);
 static_assert(std::is_same_v<decltype(&HostErrorText), std::string (*)(long)>);
 static_assert(std::is_same_v<decltype(&IsHostPath), bool (*)(std::string_view)>);
 static_assert(std::is_same_v<decltype(&HostPathSeparator), char (*)(std::string_view)>);

@@ -222,9 +222,17 @@ void ExpectEnding(const Seen& seen, const Case& row, const BbsFixture& bbs) {
       break;
     case Ending::LogRefused:
       ExpectConflictShown(seen, row, shown);
-      EXPECT_EQ(seen.outcome.diagnostic,
-                "vigilor: TOLVANE.ERR: " + bbs.Package().Path("pcb/node1/TOLVANE.ERR") +
-                    " is held by another program (mark lookup): not written");
+      {
+        // The log's holder by its marks; its pid and name are the second process's own.
+        const std::string& line = seen.outcome.diagnostic;
+        const std::string start =
+            "vigilor: TOLVANE.ERR: " + bbs.Package().Path("pcb/node1/TOLVANE.ERR") +
+            " is held by process ";
+        const std::string end = " with dosemu2's marks .noncompat, .denyR, .R and .W: not written";
+        EXPECT_TRUE(line.starts_with(start) && line.ends_with(end) &&
+                    line.find('\n') == std::string::npos)
+            << line;
+      }
       EXPECT_EQ(seen.log, "");
       break;
     case Ending::NotFound:
@@ -311,6 +319,62 @@ TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
   if (descriptorRowLeftOut) {
     GTEST_SKIP() << "the sharing test's row, the others passed: "
                  << NoFreeDescriptorsUnderSanitizers;
+  }
+}
+
+// A run that gives up after its 40 retries says on standard error who held the file at the
+// last one: a second process holds it all along, with a classic lock on the share byte, an
+// open file description lock there, or dosemu2's marks (its LCK.. file names it).
+TEST(ErrorContextTest, TheLastRetryNamesWhoHeldTheFile) {
+  struct Case {
+    const char* file;
+    std::function<std::shared_ptr<void>(const std::string&, pid_t&)> hold;
+    std::string heldBy;  // with PID for the holder's pid
+  };
+  const auto lock = [](LockStyle style) {
+    return [style](const std::string& path, pid_t& pid) -> std::shared_ptr<void> {
+      auto holder = std::make_shared<LockHolder>(path, LockKind::DenyRead, style, "dosemu2.bin");
+      pid = holder->Pid();
+      return holder;
+    };
+  };
+  const auto marked = [](const std::string& path, pid_t& pid) -> std::shared_ptr<void> {
+    struct HeldMarks {
+      MarkPlace place{MarkPlace::Kind::PerUser};
+      std::optional<MarkHolder> holder;
+    };
+    auto marks = std::make_shared<HeldMarks>();
+    marks->holder.emplace(marks->place, path, MarkParts::ReadDenyWrite, LOCK_SH, "dosemu2.bin");
+    pid = marks->holder->Pid();
+    return marks;
+  };
+  const Case cases[] = {
+      {"Tolvane.cfg", lock(LockStyle::Classic),
+       "process PID (dosemu2.bin) with a classic write lock on the share byte"},
+      {"Tolvane.cfg", lock(LockStyle::OpenFileDescription),
+       "an open file description write lock on the share byte (no process named)"},
+      {"Tolvane.opt", marked,
+       "process PID (dosemu2.bin) with dosemu2's marks .noncompat, .denyW and .R"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.heldBy);
+    BbsFixture bbs;
+    FakeProgram program(bbs.Environment(), {"/WaitUp:1:1000"});
+    SetNodeDir(program.state, bbs.NodeDir(1));
+    pid_t pid = 0;
+    const std::shared_ptr<void> holder = row.hold(bbs.Package().Path(row.file), pid);
+    std::string heldBy = row.heldBy;
+    if (const std::size_t at = heldBy.find("PID"); at != std::string::npos) {
+      heldBy.replace(at, 3, std::to_string(pid));
+    }
+
+    const RunOutcome outcome = RunProgram(program.state);
+    EXPECT_EQ(outcome.exitCode, 70);
+    EXPECT_EQ(RowText(program.Screen(), 23),
+              std::string(27, ' ') + "Tried 40 Times.  Aborting." + std::string(27, ' '));
+    EXPECT_EQ(outcome.diagnostic,
+              "vigilor: " + AsShown(AsDirectory(bbs.Package().Dir()) + row.file) + " is held by " +
+                  heldBy + ": run-time error 70");
   }
 }
 

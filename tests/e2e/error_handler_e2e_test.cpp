@@ -359,18 +359,21 @@ TEST(ErrorHandlerRealTimeEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardEr
 }
 
 // Without a terminal only the final screen is written: after the last retry it still says why
-// the run ended. Real time: 40 pauses of 5 seconds and the closing 10.
+// the run ended, and standard error who held the file. Real time: 40 pauses of 5 seconds and
+// the closing 10.
 TEST(ErrorHandlerRealTimeEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   DosBbs bbs;
   const BbsFiles files(bbs);
-  LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead);
+  LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead, LockStyle::Classic,
+                  "dosemu2.bin");
   RunOptions options = PlainRun(bbs, "/WaitDown:1:60");
   options.timeoutSeconds = 400;
   const RunResult result = RunBinary(options);
   EXPECT_EQ(result.exitCode, 70);
-  EXPECT_EQ(result.err, "vigilor: " + bbs.Package().Dir() +
-                            "/Tolvane.cfg is held by another program (lock probe): run-time "
-                            "error 70\n");
+  EXPECT_EQ(result.err, "vigilor: " + bbs.Package().Dir() + "/Tolvane.cfg is held by process " +
+                            std::to_string(lock.Pid()) +
+                            " (dosemu2.bin) with a classic write lock on the share byte: "
+                            "run-time error 70\n");
   const std::vector<std::string> lines = LinesOf(result.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), std::string(27, ' ') + "Tried 40 Times.  Aborting.") << result.out;

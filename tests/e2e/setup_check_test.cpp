@@ -193,11 +193,10 @@ TEST(SetupCheckEndToEndTest, HeldFilesAreWhatAWaitWouldMeetAndTheirHoldersAreNam
   const HeldFile cases[] = {
       {"pcb/usernet.xxx", "node-status file", LockKind::DenyRead, LockStyle::OpenFileDescription, 5,
        ": there, but it cannot be opened for reading now",
-       "a write lock on the sharing byte (deny read), an open file description lock (no process "
-       "named)"},
+       "an open file description write lock on the share byte (no process named)"},
       {"Tolvane.cfg", "Tolvane.cfg", LockKind::DenyRead, LockStyle::Classic, 70,
        ": held by another program now (run-time error 70",
-       "a write lock on the sharing byte (deny read), a classic lock of process "},
+       "process PID (e2e_tests) with a classic write lock on the share byte"},
   };
   for (const HeldFile& held : cases) {
     SCOPED_TRACE(held.file);
@@ -210,7 +209,9 @@ TEST(SetupCheckEndToEndTest, HeldFilesAreWhatAWaitWouldMeetAndTheirHoldersAreNam
     EXPECT_TRUE(Contains(result.out, finding)) << finding << "\n" << result.out;
     std::string holderLine =
         "holders: " + std::string(held.label) + " " + path + ": " + held.holder;
-    if (held.style == LockStyle::Classic) holderLine += std::to_string(holder.Pid());
+    if (const std::size_t at = holderLine.find("PID"); at != std::string::npos) {
+      holderLine.replace(at, 3, std::to_string(holder.Pid()));
+    }
     EXPECT_TRUE(Contains(result.out, holderLine)) << holderLine << "\n" << result.out;
   }
 }

@@ -18,6 +18,20 @@ TEST(HostErrorTest, ACauseReadsAsAHostToolSaysIt) {
             "/n/TOLVANE.ERR is a FIFO");
   EXPECT_EQ(CauseText({HostCall::MarkLookup, "/n/PCBOARD.DAT", 0, HostFinding::HeldByAnother, {}}),
             "/n/PCBOARD.DAT is held by another program (mark lookup)");
+  const FileHolders node{{HoldKind::ClassicLock, 4242, "dosemu2.bin", true, {}}};
+  EXPECT_EQ(
+      CauseText({HostCall::LockProbe, "/n/Tolvane.cfg", 0, HostFinding::HeldByAnother, {}, node}),
+      "/n/Tolvane.cfg is held by process 4242 (dosemu2.bin) with a classic write lock on the "
+      "share byte");
+  // A system that refuses the open itself and names who has the file.
+  EXPECT_EQ(CauseText({HostCall::Open,
+                       "/n/x",
+                       EBUSY,
+                       HostFinding::None,
+                       {},
+                       {{HoldKind::OpenBySystem, 9, "NODE.EXE", true, {}}}}),
+            "open /n/x: Device or resource busy (EBUSY): held by process 9 (NODE.EXE), which has "
+            "it open");
   EXPECT_EQ(CauseText({HostCall::Read, "/n/PCBOARD.DAT", 0, HostFinding::EndsBeforeLine, "99"}),
             "/n/PCBOARD.DAT ends after line 99");
   EXPECT_EQ(HostFailure({HostCall::Read, "/n/x", EIO, HostFinding::None, {}}).what(),

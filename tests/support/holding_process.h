@@ -1,10 +1,12 @@
 // A second process that takes something (a lock, a mark) and holds it until it is released:
 // the child runs take(), tells the parent whether it worked, waits for the release (the parent
 // closing its pipe, or the parent's end), runs letGo() and exits. The pipes close on exec, so
-// a program started later cannot keep the holder (and what it holds) alive.
+// a program started later cannot keep the holder (and what it holds) alive. Given a command
+// name, the child takes it (as /proc/PID/comm shows it) before it takes anything.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +20,7 @@ namespace vigilor::testing {
 class HoldingProcess {
  public:
   HoldingProcess(const std::function<bool()>& take, const std::function<void()>& letGo,
-                 const std::string& what) {
+                 const std::string& what, const std::string& command = {}) {
     int ready[2];
     int release[2];
     if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0)
@@ -31,6 +33,7 @@ class HoldingProcess {
       for (int fd = 3; fd < 1024; ++fd) {
         if (fd != ready[1] && fd != release[0]) close(fd);
       }
+      if (!command.empty()) prctl(PR_SET_NAME, command.c_str(), 0, 0, 0);
       const char status = take() ? 'y' : 'n';
       if (::write(ready[1], &status, 1) != 1) _exit(2);
       char ignored;

@@ -17,12 +17,12 @@ enum class LockStyle { OpenFileDescription, Classic };
 class LockHolder {
  public:
   LockHolder(const std::string& path, LockKind kind,
-             LockStyle style = LockStyle::OpenFileDescription)
-      : process_([&] { return Lock(path, kind, style); }, [] {}, "a lock on " + path) {}
+             LockStyle style = LockStyle::OpenFileDescription, const std::string& command = {})
+      : process_([&] { return Lock(path, kind, style); }, [] {}, "a lock on " + path, command) {}
 
+  pid_t Pid() const { return process_.Pid(); }
   // Ends the child, and with it the lock.
   void Release() { process_.Release(); }
-  pid_t Pid() const { return process_.Pid(); }
 
  private:
   static bool Lock(const std::string& path, LockKind kind, LockStyle style) {

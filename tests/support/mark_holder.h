@@ -86,15 +86,17 @@ class MarkHolder {
  public:
   // lock is LOCK_SH for a hold; LOCK_EX is how another dosemu2 tests a mark (for an instant).
   MarkHolder(const MarkPlace& place, const std::string& spelledPath,
-             const std::vector<std::string>& suffixes, int lock = LOCK_SH)
-      : MarkHolder(place, std::vector<std::string>{spelledPath}, suffixes, lock) {}
+             const std::vector<std::string>& suffixes, int lock = LOCK_SH,
+             const std::string& command = {})
+      : MarkHolder(place, std::vector<std::string>{spelledPath}, suffixes, lock, command) {}
   // The opens of many files at once, each with the same parts.
   MarkHolder(const MarkPlace& place, const std::vector<std::string>& spelledPaths,
-             const std::vector<std::string>& suffixes, int lock = LOCK_SH)
+             const std::vector<std::string>& suffixes, int lock = LOCK_SH,
+             const std::string& command = {})
       : marks_(MarkPaths(place, spelledPaths, suffixes)),
         lock_(lock),
         process_([&] { return HoldAll(place.Dir()); }, [this] { TakeAway(); },
-                 "the marks of " + spelledPaths.front()) {}
+                 "the marks of " + spelledPaths.front(), command) {}
   // Stale marks go with the test too.
   ~MarkHolder() {
     Release();
@@ -108,6 +110,7 @@ class MarkHolder {
   // The holder dies: its locks go, its marks stay behind, stale.
   void Abandon() { process_.Kill(); }
   const std::vector<std::string>& Marks() const { return marks_; }
+  pid_t Pid() const { return process_.Pid(); }
 
  private:
   static std::vector<std::string> MarkPaths(const MarkPlace& place,

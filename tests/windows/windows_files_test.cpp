@@ -12,6 +12,7 @@
 
 #include "dos/files.h"
 #include "dos/run_time_error.h"
+#include "host/file_holders.h"
 #include "host/host_file.h"
 #include "support/error_of.h"
 #include "support/temp_tree.h"
@@ -99,6 +100,32 @@ TEST_F(WindowsFilesTest, ADenyAllOpenKeepsOtherOpenersOut) {
   EXPECT_FALSE(Holder(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).Held());
   files.CloseFile(1);
   EXPECT_TRUE(Holder(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).Held());
+}
+
+// The refused open carries who holds the file: this process, where the Restart Manager can
+// tell; under Wine, which cannot, nobody.
+TEST_F(WindowsFilesTest, ARefusedOpenCarriesTheProcessesThatHoldTheFile) {
+  const std::string name = tree.Write("Tolvane.cfg", "x");
+  Holder holder(name, GENERIC_READ | GENERIC_WRITE, 0);
+  ASSERT_TRUE(holder.Held());
+  FileHolders carried;
+  try {
+    files.OpenFile(name, 1, 0, FileModes::BinaryReadShared);
+    ADD_FAILURE() << "the open was not refused";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.ErrorNumber(), 70);
+    ASSERT_TRUE(error.Cause());
+    carried = error.Cause()->holders;
+  }
+  const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  if (wine) {
+    EXPECT_EQ(carried, FileHolders());
+    return;
+  }
+  ASSERT_EQ(carried.size(), 1u);
+  EXPECT_EQ(carried[0].kind, HoldKind::OpenBySystem);
+  EXPECT_EQ(carried[0].pid, static_cast<long>(GetCurrentProcessId()));
+  EXPECT_EQ(HostFileHolders(name), carried);
 }
 
 TEST_F(WindowsFilesTest, SystemErrorsBecomeTheirRunTimeErrors) {

@@ -402,17 +402,27 @@ bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access) {
          (deniesWriting && Has(held, MarkKind::Write));
 }
 
-HeldMarks HeldMarksOf(const std::string& root, dev_t device, ino_t inode) {
+std::vector<HeldMark> HeldMarkDirectoriesOf(const std::string& root, dev_t device, ino_t inode) {
   const LockedObject file{{::major(device), ::minor(device)}, static_cast<std::uint64_t>(inode)};
-  const std::vector<MarkOfFile> marks = MarksOfFile(MarkPlaces(root), file);
-  HeldMarks held;
+  std::vector<MarkOfFile> marks = MarksOfFile(MarkPlaces(root), file);
+  std::vector<HeldMark> held;
   if (marks.empty()) return held;
   const std::optional<std::vector<bool>> holds = HeldOnes(marks);
   if (!holds) return held;
   for (std::size_t i = 0; i < marks.size(); ++i) {
-    if ((*holds)[i]) held.set(static_cast<std::size_t>(marks[i].kind));
+    if ((*holds)[i]) held.push_back({marks[i].kind, std::move(marks[i].path)});
   }
   return held;
+}
+
+HeldMarks KindsOf(const std::vector<HeldMark>& marks) {
+  HeldMarks held;
+  for (const HeldMark& mark : marks) held.set(static_cast<std::size_t>(mark.kind));
+  return held;
+}
+
+HeldMarks HeldMarksOf(const std::string& root, dev_t device, ino_t inode) {
+  return KindsOf(HeldMarkDirectoriesOf(root, device, inode));
 }
 
 std::string UseMarksRoot(std::string root) {

@@ -70,10 +70,21 @@ bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access);
 // Where dosemu2 keeps its places, whatever TMPDIR says.
 inline constexpr std::string_view DosemuMarksRoot = "/tmp";
 
+// A held mark of a file: its kind and its directory, where the LCK.. files of the processes
+// that claimed it lie.
+struct HeldMark {
+  MarkKind kind;
+  std::string directory;
+};
+
 // The held marks that name the file of this device and inode, in <root>/dosemu2_sh/ and
-// <root>/dosemu2_*/dosemu2_sh/. /proc/locks is read only when some mark there names the file.
-// Any failure to look (no /proc, a directory that cannot be listed) means no marks.
+// <root>/dosemu2_*/dosemu2_sh/, in the order of the places' listings. /proc/locks is read only
+// when some mark there names the file. Any failure to look (no /proc, a directory that cannot
+// be listed) means no marks.
+std::vector<HeldMark> HeldMarkDirectoriesOf(const std::string& root, dev_t device, ino_t inode);
+// The same, as the kinds held.
 HeldMarks HeldMarksOf(const std::string& root, dev_t device, ino_t inode);
+HeldMarks KindsOf(const std::vector<HeldMark>& marks);
 
 // The root that the host's opens look for marks under: DosemuMarksRoot, unless a test has
 // given a tree of its own. Returns the root it replaces.

@@ -8,6 +8,7 @@
 
 #include "host/host_facts.h"
 #include "host/linux/dosemu_marks.h"
+#include "host/linux/file_holders.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/posix_member.h"
 #include "host/posix/system_calls.h"
@@ -42,28 +43,51 @@ struct flock OneByte(short type, off_t offset) {
 }
 
 // A write lock on the sharing byte denies every open; a read lock denies an open that writes.
-// A file system without locks has no conflicts to report.
-Sharing ProbeSharingByte(int descriptor, const std::string& path, bool writing) {
+// The lock found, if any: F_UNLCK when the byte is free. A file system without locks has no
+// conflicts to report.
+struct flock ProbeSharingByte(int descriptor, const std::string& path, bool writing) {
   struct flock lock = OneByte(writing ? F_WRLCK : F_RDLCK, SharingByte);
   if (LockCall(descriptor, F_OFD_GETLK, lock) == -1) {
-    if (LocksUnsupported(errno)) return Sharing::Free;
+    if (LocksUnsupported(errno)) return OneByte(F_UNLCK, SharingByte);
     Fail(HostCall::LockProbe, path, errno);
   }
-  return lock.l_type == F_UNLCK ? Sharing::Free : Sharing::ShareByteLocked;
+  return lock;
+}
+
+std::vector<HeldMark> HeldMarksOfFile(FileIdentity file) {
+  return HeldMarkDirectoriesOf(MarksRootInUse(), static_cast<dev_t>(file.device),
+                               static_cast<ino_t>(file.file));
 }
 
 }  // namespace
 
 // The emulators' two ways of showing their DOS programs' opens: the sharing byte (DOSBox-X,
-// older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself.
+// older dosemu) and the marks of dosemu2, which are weighed against the DOS open itself. Who
+// holds the file is looked up only once the open is refused.
 Sharing ProbeSharing(int descriptor, FileIdentity file, const std::string& path, bool writing,
-                     ShareRequest share, DosAccess access) {
-  if (ProbeSharingByte(descriptor, path, writing) == Sharing::ShareByteLocked) {
+                     ShareRequest share, DosAccess access, FileHolders& holders) {
+  const struct flock found = ProbeSharingByte(descriptor, path, writing);
+  if (found.l_type != F_UNLCK) {
+    holders = {HolderOfShareByteLock(found)};
     return Sharing::ShareByteLocked;
   }
-  const HeldMarks held =
-      HeldMarksOf(MarksRootInUse(), static_cast<dev_t>(file.device), static_cast<ino_t>(file.file));
-  return MarksRefuse(held, share, access) ? Sharing::MarkHeld : Sharing::Free;
+  const std::vector<HeldMark> held = HeldMarksOfFile(file);
+  if (!MarksRefuse(KindsOf(held), share, access)) return Sharing::Free;
+  holders = MarkHolders(held);
+  return Sharing::MarkHeld;
+}
+
+FileHolders HoldersNow(int descriptor, FileIdentity file) {
+  FileHolders holders;
+  try {
+    const struct flock found = ProbeSharingByte(descriptor, {}, true);
+    if (found.l_type != F_UNLCK) holders.push_back(HolderOfShareByteLock(found));
+  } catch (const HostFailure&) {
+    // A probe that fails tells nothing of a holder; the marks may still.
+  }
+  const FileHolders marked = MarkHolders(HeldMarksOfFile(file));
+  holders.insert(holders.end(), marked.begin(), marked.end());
+  return holders;
 }
 
 // A deny mode is announced with a lock on the sharing byte, released when the file closes: a

@@ -101,10 +101,10 @@ std::optional<FileIdentity> RegularFileIdentity(int descriptor) {
   Fail(HostCall::Open, path, error);
 }
 
-[[noreturn]] void FailHeld(const std::string& path, posix::Sharing sharing) {
+[[noreturn]] void FailHeld(const std::string& path, posix::Sharing sharing, FileHolders holders) {
   const HostCall call =
       sharing == posix::Sharing::MarkHeld ? HostCall::MarkLookup : HostCall::LockProbe;
-  throw HostFailure({call, path, 0, HostFinding::HeldByAnother, {}});
+  throw HostFailure({call, path, 0, HostFinding::HeldByAnother, {}, std::move(holders)});
 }
 
 }  // namespace
@@ -147,9 +147,10 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   }
   DescriptorGuard guard(descriptor);
   const FileIdentity identity = RequireRegularFile(descriptor, path, writing);
+  FileHolders holders;
   const posix::Sharing sharing =
-      posix::ProbeSharing(descriptor, identity, path, writing, share, access);
-  if (sharing != posix::Sharing::Free) FailHeld(path, sharing);
+      posix::ProbeSharing(descriptor, identity, path, writing, share, access, holders);
+  if (sharing != posix::Sharing::Free) FailHeld(path, sharing, std::move(holders));
   const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
   if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_SETFL, statusFlags); }) == -1) {
     Fail(HostCall::Open, path, errno);
@@ -227,8 +228,9 @@ bool HostCanOpenForReading(const std::string& path) {
   const std::optional<FileIdentity> identity = RegularFileIdentity(guard.Get());
   if (!identity) return false;
   try {
+    FileHolders holders;
     return posix::ProbeSharing(guard.Get(), *identity, path, false, ShareRequest::DenyNone,
-                               DosAccess::Read) == posix::Sharing::Free;
+                               DosAccess::Read, holders) == posix::Sharing::Free;
   } catch (const HostFailure&) {
     return false;
   }
@@ -243,6 +245,14 @@ bool HostShareInstalled(const std::string& path) {
   DescriptorGuard holder(openForProbe());
   DescriptorGuard observer(openForProbe());
   return posix::SharingSeenAcross(holder.Get(), observer.Get(), path);
+}
+
+FileHolders HostFileHolders(const std::string& path) {
+  const DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
+  if (guard.Get() == -1) return {};
+  const std::optional<FileIdentity> identity = RegularFileIdentity(guard.Get());
+  if (!identity) return {};
+  return posix::HoldersNow(guard.Get(), *identity);
 }
 
 std::optional<NamedFile> HostNamedFile(const std::string& path) {

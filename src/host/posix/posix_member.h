@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "host/file_holders.h"
 #include "host/host_file.h"
 
 namespace vigilor::posix {
@@ -41,9 +42,13 @@ std::unique_ptr<Speaker> OpenSpeaker();
 enum class Sharing { Free, ShareByteLocked, MarkHeld };
 // Whether an open of the file at path, already made on descriptor (file: what the open's
 // status gave), conflicts with a deny mode that another opener shows; writing is the host
-// open's, access the DOS open's. A failure of the look is raised with its cause.
+// open's, access the DOS open's. A failure of the look is raised with its cause. On a
+// conflict, holders says who shows it, as far as the system can tell.
 Sharing ProbeSharing(int descriptor, FileIdentity file, const std::string& path, bool writing,
-                     ShareRequest share, DosAccess access);
+                     ShareRequest share, DosAccess access, FileHolders& holders);
+// Who holds the file open on descriptor (file: its identity) against any open now: a lock on
+// the share byte, held marks, whatever they refuse. Never raises.
+FileHolders HoldersNow(int descriptor, FileIdentity file);
 // Shows the deny mode of this open to other openers while the descriptor stays open.
 void AnnounceSharing(int descriptor, const std::string& path, ShareRequest share);
 // Whether a sharing mark taken through holder is seen through observer, two opens of the file

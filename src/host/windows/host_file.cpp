@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "host/windows/file_holders.h"
 #include "terminal/cp437.h"
 
 namespace vigilor {
@@ -161,7 +162,19 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   const DWORD flags =
       writing ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
   HandleGuard guard(OpenHandle(path, AccessFor(mode), ShareFlags(share), disposition, flags));
-  if (guard.Get() == INVALID_HANDLE_VALUE) Fail(HostCall::Open, path, GetLastError());
+  if (guard.Get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // Who keeps the program out, asked only once it is kept out.
+    if (error == ERROR_SHARING_VIOLATION) {
+      throw HostFailure({HostCall::Open,
+                         path,
+                         static_cast<long>(error),
+                         HostFinding::None,
+                         {},
+                         RestartManagerHolders(path)});
+    }
+    Fail(HostCall::Open, path, error);
+  }
   if (!IsDiskFile(guard.Get())) FailFinding(path, HostFinding::Device);
   if (writing && !IsPlainFile(guard.Get())) FailFinding(path, HostFinding::OtherKind);
   if (writing && HasOtherNames(guard.Get())) FailFinding(path, HostFinding::SeveralNames);

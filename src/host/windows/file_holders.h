@@ -1,0 +1,14 @@
+// Who has a file open on Windows, as the Restart Manager says: the processes and their names.
+// The system keeps the share modes itself and names no mode, so this is who has the file
+// open at all; a system that cannot tell (Wine, a file on another machine's share) names none.
+#pragma once
+
+#include <string>
+
+#include "host/file_holders.h"
+
+namespace vigilor {
+
+FileHolders RestartManagerHolders(const std::string& path);
+
+}  // namespace vigilor

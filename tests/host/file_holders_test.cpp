@@ -1,0 +1,146 @@
+// Who holds a file, as the Linux host finds it: the names in a mark's directory, a process's
+// command name, the text of the holders, and the holders of real locks and marks taken by a
+// second process.
+#include "host/linux/file_holders.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <optional>
+#include <string>
+
+#include "host/host_error.h"
+#include "host/host_file.h"
+#include "support/lock_holder.h"
+#include "support/mark_holder.h"
+#include "support/temp_tree.h"
+
+namespace vigilor::posix {
+namespace {
+
+using testing::LockHolder;
+using testing::LockKind;
+using testing::LockStyle;
+using testing::MarkHolder;
+using testing::MarkPlace;
+
+TEST(FileHoldersTest, AClaimersFileNamesItsPid) {
+  const struct {
+    const char* name;
+    std::optional<long> pid;
+  } cases[] = {
+      {"LCK..4242_aB3dEf", 4242},
+      {"LCK..1_x", 1},
+      {"LCK..77", 77},  // no random part: still the process's claim
+      {"LCK.._aB3dEf", std::nullopt},
+      {"LCK..x42_aB3dEf", std::nullopt},
+      {"LCK..42x_aB3dEf", std::nullopt},
+      {"LCK..-42_aB3dEf", std::nullopt},
+      {"LCK..+42_aB3dEf", std::nullopt},
+      {"LCK..0_aB3dEf", std::nullopt},
+      {"LCK..99999999999999999999_a", std::nullopt},  // past a long
+      {"lck..42_aB3dEf", std::nullopt},
+      {"LCK.42_aB3dEf", std::nullopt},
+      {"markXXXXXX", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClaimerPid(c.name), c.pid) << c.name;
+}
+
+TEST(FileHoldersTest, ACommandNameIsReadWithoutItsLineEndAndWithoutControlBytes) {
+  testing::TempTree proc;
+  proc.Write("10/comm", "dosemu2.bin\n");
+  proc.Write("11/comm", "\x1b]0;owned\a\tx\n");
+  proc.Write("12/comm", "caf\xc3\xa9\n");
+  proc.Write("13/comm", "");
+  const std::string root = proc.Root().string();
+  EXPECT_EQ(CommandNameOf(10, root), "dosemu2.bin");
+  EXPECT_EQ(CommandNameOf(11, root), "?]0;owned??x");
+  EXPECT_EQ(CommandNameOf(12, root), "caf??");
+  EXPECT_EQ(CommandNameOf(13, root), "");
+  EXPECT_EQ(CommandNameOf(14, root), "");  // no such process
+  // The real /proc: a holder's own name, not the name of the one who asks.
+  LockHolder holder(proc.Write("file", "x"), LockKind::DenyRead, LockStyle::Classic, "nodeholder");
+  EXPECT_EQ(CommandNameOf(holder.Pid()), "nodeholder");
+}
+
+TEST(FileHoldersTest, HoldersAreSaidInOneClause) {
+  FileHolder classic{HoldKind::ClassicLock, 4242, "dosemu2.bin", true, {}};
+  FileHolder unnamed{HoldKind::ClassicLock, 4242, "", false, {}};
+  FileHolder outside{HoldKind::ClassicLock, 0, "", true, {}};
+  FileHolder description{HoldKind::OpenDescriptionLock, 0, "", true, {}};
+  FileHolder marked{HoldKind::DosemuMark, 77, "dosemu2.bin", true, {".noncompat", ".denyR", ".W"}};
+  FileHolder unclaimed{HoldKind::DosemuMark, 0, "", true, {".denyW"}};
+  FileHolder opened{HoldKind::OpenBySystem, 9, "NODE.EXE", true, {}};
+  const struct {
+    FileHolders holders;
+    const char* text;
+  } cases[] = {
+      {{classic}, "process 4242 (dosemu2.bin) with a classic write lock on the share byte"},
+      {{unnamed}, "process 4242 with a classic read lock on the share byte"},
+      {{outside}, "another program with a classic write lock on the share byte"},
+      {{description}, "an open file description write lock on the share byte (no process named)"},
+      {{marked}, "process 77 (dosemu2.bin) with dosemu2's marks .noncompat, .denyR and .W"},
+      {{marked, unclaimed},
+       "process 77 (dosemu2.bin) with dosemu2's marks .noncompat, .denyR and .W; "
+       "another program with dosemu2's mark .denyW"},
+      {{opened}, "process 9 (NODE.EXE), which has it open"},
+      {{}, "another program"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HoldersText(c.holders), c.text);
+}
+
+// What --check asks: who holds the file now, from a second process's real lock or marks.
+TEST(FileHoldersTest, TheHoldersOfAFileNowAreFoundWhateverTheyRefuse) {
+  testing::TempTree tree;
+  const std::string name = tree.Write("Tolvane.cfg", std::string(87, 'x'));
+  EXPECT_EQ(HostFileHolders(name), FileHolders());
+  EXPECT_EQ(HostFileHolders(tree.Path("missing")), FileHolders());
+  {
+    LockHolder classic(name, LockKind::DenyWrite, LockStyle::Classic, "classicnode");
+    EXPECT_EQ(HostFileHolders(name),
+              FileHolders({{HoldKind::ClassicLock, classic.Pid(), "classicnode", false, {}}}));
+  }
+  {
+    LockHolder description(name, LockKind::DenyRead, LockStyle::OpenFileDescription);
+    EXPECT_EQ(HostFileHolders(name),
+              FileHolders({{HoldKind::OpenDescriptionLock, 0, "", true, {}}}));
+  }
+  MarkPlace place(MarkPlace::Kind::PerUser);
+  MarkHolder marks(place, name, testing::MarkParts::ReadDenyWrite, LOCK_SH, "dosemu2.bin");
+  EXPECT_EQ(HostFileHolders(name), FileHolders({{HoldKind::DosemuMark,
+                                                 marks.Pid(),
+                                                 "dosemu2.bin",
+                                                 true,
+                                                 {".noncompat", ".denyW", ".R"}}}));
+}
+
+// A refused open carries who refused it in its cause.
+TEST(FileHoldersTest, ARefusedOpenCarriesItsHolders) {
+  testing::TempTree tree;
+  const std::string name = tree.Write("Tolvane.cfg", std::string(87, 'x'));
+  const auto holdersOfOpen = [&] {
+    try {
+      HostFile file(name, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::ReadWrite);
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(failure.Cause().finding, HostFinding::HeldByAnother);
+      return failure.Cause().holders;
+    }
+    ADD_FAILURE() << "the open was not refused";
+    return FileHolders();
+  };
+  {
+    LockHolder classic(name, LockKind::DenyRead, LockStyle::Classic, "classicnode");
+    EXPECT_EQ(holdersOfOpen(),
+              FileHolders({{HoldKind::ClassicLock, classic.Pid(), "classicnode", true, {}}}));
+  }
+  MarkPlace place(MarkPlace::Kind::Older);
+  MarkHolder marks(place, name, testing::MarkParts::ReadWriteDenyRead, LOCK_SH, "dosemu2.bin");
+  EXPECT_EQ(holdersOfOpen(), FileHolders({{HoldKind::DosemuMark,
+                                           marks.Pid(),
+                                           "dosemu2.bin",
+                                           true,
+                                           {".noncompat", ".denyR", ".R", ".W"}}}));
+}
+
+}  // namespace
+}  // namespace vigilor::posix
