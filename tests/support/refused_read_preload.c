@@ -34,26 +34,30 @@ static int RefusedError(void) {
   return error != 0 ? atoi(error) : EACCES;
 }
 
-/* The next definition of name: a function pointer from dlsym's object pointer, as POSIX allows
- * and ISO C does not. */
-static void* Next(const char* name) {
-  return dlsym(RTLD_NEXT, name);
+/* True when this read is refused, with errno set as the refusal's. */
+static int RefuseIfDue(int descriptor) {
+  if (!Refused(descriptor)) return 0;
+  errno = RefusedError();
+  return 1;
+}
+
+typedef void (*AnyCall)(void);
+
+/* The next definition of name, or none: a function pointer from dlsym's object pointer, as
+ * POSIX allows and ISO C does not. */
+static AnyCall Next(const char* name) {
+  union {
+    void* object;
+    AnyCall function;
+  } found;
+  found.object = dlsym(RTLD_NEXT, name);
+  return found.function;
 }
 
 ssize_t pread(int descriptor, void* into, size_t length, off_t offset) {
   static PreadCall next;
-  if (Refused(descriptor)) {
-    errno = RefusedError();
-    return -1;
-  }
-  if (next == 0) {
-    union {
-      void* object;
-      PreadCall function;
-    } found;
-    found.object = Next("pread");
-    next = found.function;
-  }
+  if (RefuseIfDue(descriptor)) return -1;
+  if (next == 0) next = (PreadCall)Next("pread");
   if (next == 0) {
     errno = ENOSYS;
     return -1;
@@ -65,18 +69,8 @@ ssize_t pread(int descriptor, void* into, size_t length, off_t offset) {
  * program was built to use. */
 ssize_t pread64(int descriptor, void* into, size_t length, off64_t offset) {
   static Pread64Call next;
-  if (Refused(descriptor)) {
-    errno = RefusedError();
-    return -1;
-  }
-  if (next == 0) {
-    union {
-      void* object;
-      Pread64Call function;
-    } found;
-    found.object = Next("pread64");
-    next = found.function;
-  }
+  if (RefuseIfDue(descriptor)) return -1;
+  if (next == 0) next = (Pread64Call)Next("pread64");
   if (next == 0) {
     errno = ENOSYS;
     return -1;
