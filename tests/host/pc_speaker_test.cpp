@@ -48,21 +48,19 @@ class ToneDevice {
   int write_ = -1;
 };
 
-// A clock that moves only when the test moves it. A wait ends when it is notified or when the
-// clock has reached its deadline, which it looks at every millisecond of real time; a move
-// returns once the timer has done what the new time asks.
+// A clock that moves only when the test moves it. A wait is one look at the clock: it ends at
+// once when the deadline has come, else after at most a millisecond of real time, and the
+// timer looks at its own state again. Waiting on inside, the wait would miss a notification
+// sent while the timer held the lock between two of its looks (the close's, say) and never end.
+// A move returns once the timer has done what the new time asks.
 class FakeSpeakerClock : public SpeakerClock {
  public:
   Deadline Now() override { return now_.load(); }
   void Wait(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
             std::optional<Deadline> until) override {
-    for (;;) {
-      ++looks_;
-      if (until && now_.load() >= *until) return;
-      if (changed.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::no_timeout) {
-        return;
-      }
-    }
+    ++looks_;
+    if (until && now_.load() >= *until) return;
+    changed.wait_for(lock, std::chrono::milliseconds(1));
   }
 
   void Advance(double seconds) {
