@@ -1,7 +1,6 @@
 #include "dos/dos_path.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "host/host_file.h"
 #include "host/host_paths.h"
 
-namespace fs = std::filesystem;
 
 namespace vigilor {
 
@@ -19,7 +17,7 @@ namespace {
 
 struct DriveMapping {
   char letter;  // upper case
-  fs::path directory;
+  std::string directory;
 };
 
 bool IsSeparator(char c) {
@@ -54,49 +52,60 @@ std::vector<DriveMapping> DriveMappings(const Environment& environment) {
     const std::size_t end = std::min(list.find(';', start), list.size());
     const std::string_view entry = std::string_view(list).substr(start, end - start);
     if (entry.size() > 2 && IsLetter(entry[0]) && entry[1] == '=') {
-      mappings.push_back({UpperCase(entry.substr(0, 1))[0], fs::path(entry.substr(2))});
+      mappings.push_back({UpperCase(entry.substr(0, 1))[0], std::string(entry.substr(2))});
     }
     start = end + 1;
   }
   return mappings;
 }
 
-std::optional<fs::path> MappedDirectory(const std::vector<DriveMapping>& mappings, char letter) {
-  const char upper = UpperCase(std::string(1, letter))[0];
+const std::string* MappedDirectory(const std::vector<DriveMapping>& mappings, char letter) {
+  const char upper = UpperCase(std::string_view(&letter, 1))[0];
   for (const DriveMapping& mapping : mappings) {
-    if (mapping.letter == upper) return mapping.directory;
+    if (mapping.letter == upper) return &mapping.directory;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
-// The components of path below base, when base holds it.
-std::optional<std::vector<std::string>> ComponentsBelow(const fs::path& base,
-                                                        const fs::path& path) {
-  const std::optional<std::string> resolvedBase = HostResolvedPath(base.string());
-  if (!resolvedBase) return std::nullopt;
-  const fs::path canonicalBase = *resolvedBase;
-  auto baseIt = canonicalBase.begin();
-  auto pathIt = path.begin();
-  for (; baseIt != canonicalBase.end(); ++baseIt, ++pathIt) {
-    // A trailing slash leaves an empty last element.
-    if (baseIt->empty()) break;
-    if (pathIt == path.end() || *baseIt != *pathIt) return std::nullopt;
+// The components of a host path, between its slashes (a backslash is a host name's own
+// character).
+std::vector<std::string> HostComponents(std::string_view path) {
+  std::vector<std::string> components;
+  while (!path.empty()) {
+    const std::size_t slash = std::min(path.find('/'), path.size());
+    if (slash > 0) components.emplace_back(path.substr(0, slash));
+    path.remove_prefix(std::min(slash + 1, path.size()));
   }
-  std::vector<std::string> below;
-  for (; pathIt != path.end(); ++pathIt) {
-    if (!pathIt->empty()) below.push_back(pathIt->string());
+  return components;
+}
+
+// The components of the absolute path below base, when base holds it.
+std::optional<std::vector<std::string>> ComponentsBelow(const std::string& base,
+                                                        const std::string& path) {
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  // The root resolves to itself: no look at the file system.
+  const std::optional<std::string> resolvedBase =
+      base == "/" ? std::optional<std::string>(base) : HostResolvedPath(base);
+  if (!resolvedBase || resolvedBase->empty() || resolvedBase->front() != '/') return std::nullopt;
+  const std::vector<std::string> baseComponents = HostComponents(*resolvedBase);
+  std::vector<std::string> below = HostComponents(path);
+  if (below.size() < baseComponents.size() ||
+      !std::equal(baseComponents.begin(), baseComponents.end(), below.begin())) {
+    return std::nullopt;
   }
+  below.erase(below.begin(), below.begin() + static_cast<std::ptrdiff_t>(baseComponents.size()));
   return below;
 }
 
 // Where a path without a drive starts: the root of the mapped drive that holds the working
 // directory, else the host root; and the working directory's components below that root.
 struct CurrentDrive {
-  fs::path root = "/";
+  std::string root = "/";
   std::vector<std::string> workingComponents;
 };
 
-CurrentDrive FindCurrentDrive(const std::vector<DriveMapping>& mappings, const fs::path& working) {
+CurrentDrive FindCurrentDrive(const std::vector<DriveMapping>& mappings,
+                              const std::string& working) {
   CurrentDrive best;
   best.workingComponents = ComponentsBelow("/", working).value_or(std::vector<std::string>{});
   bool found = false;
@@ -111,12 +120,23 @@ CurrentDrive FindCurrentDrive(const std::vector<DriveMapping>& mappings, const f
   return best;
 }
 
-bool CaseInsensitiveEqual(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
+char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool EntryExists(const fs::path& path) {
-  return HostEntryExists(path.string());
+bool CaseInsensitiveEqual(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return UpperLetter(x) == UpperLetter(y); });
+}
+
+// directory/name, joined as the host joins a directory and a name in it.
+std::string Joined(const std::string& directory, std::string_view name) {
+  std::string path;
+  path.reserve(directory.size() + 1 + name.size());
+  path = directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
 }
 
 // The directory entry that names component: the exact name first, else the first of the
@@ -124,9 +144,9 @@ bool EntryExists(const fs::path& path) {
 // directory that cannot be listed is no proof that the entry is missing: the name in upper
 // case is tried too (DOS programs write either), and failing that the listing's error is
 // raised. A directory that is not there leaves the name as built, for the open to report.
-std::string MatchEntry(const fs::path& directory, const std::string& component) {
-  if (EntryExists(directory / component)) return component;
-  HostListing listing = ListHostDirectory(directory.string());
+std::string MatchEntry(const std::string& directory, const std::string& component) {
+  if (HostEntryExists(Joined(directory, component))) return component;
+  HostListing listing = ListHostDirectory(directory);
   std::optional<std::string> match;
   for (std::string& name : listing.names) {
     if (CaseInsensitiveEqual(name, component) && (!match || name < *match)) {
@@ -135,7 +155,7 @@ std::string MatchEntry(const fs::path& directory, const std::string& component) 
   }
   if (!listing.failure || match) return match.value_or(component);
   const std::string upper = UpperCase(component);
-  if (EntryExists(directory / upper)) return upper;
+  if (HostEntryExists(Joined(directory, upper))) return upper;
   if (IsMissingDirectory(*listing.failure)) return component;
   throw RunTimeErrorOf(*listing.failure);
 }
@@ -143,14 +163,14 @@ std::string MatchEntry(const fs::path& directory, const std::string& component) 
 // The mapping itself, on a host whose names are not DOS names.
 HostPath MappedHostPath(std::string_view dosPath, const Environment& environment) {
   const std::vector<DriveMapping> mappings = DriveMappings(environment);
-  const fs::path working = HostWorkingDirectory();
+  const std::string working = HostWorkingDirectory();
 
-  fs::path root;
+  std::string root;
   std::vector<std::string> components;
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == ':') {
-    const auto directory = MappedDirectory(mappings, rest[0]);
-    if (!directory) return {PathOutcome::UnmappedDrive, {}};
+    const std::string* const directory = MappedDirectory(mappings, rest[0]);
+    if (directory == nullptr) return {PathOutcome::UnmappedDrive, {}};
     root = *directory;
     rest.remove_prefix(2);
     // C:NAME is relative to the drive's current directory: the working directory when the
@@ -177,9 +197,15 @@ HostPath MappedHostPath(std::string_view dosPath, const Environment& environment
     components.push_back(std::move(component));
   }
 
-  fs::path path = root;
-  for (const std::string& component : components) path /= MatchEntry(path, component);
-  return {PathOutcome::Mapped, path.string()};
+  // A name spelled as the files are (as the BBS's own files mostly are) is there in one look;
+  // any other is matched a component at a time. The exact name wins at every step, so the
+  // first look and the walk give the same path wherever the first look finds it.
+  std::string path = root;
+  for (const std::string& component : components) path = Joined(path, component);
+  if (components.empty() || HostEntryExists(path)) return {PathOutcome::Mapped, path};
+  path = root;
+  for (const std::string& component : components) path = Joined(path, MatchEntry(path, component));
+  return {PathOutcome::Mapped, path};
 }
 
 }  // namespace
@@ -247,7 +273,7 @@ std::string LookupText(std::string_view dosName, const Environment& environment)
     if (other != path.path) text += " and " + other;
     if (lettered) {
       text += " on drive " + drive + " (" +
-              MappedDirectory(DriveMappings(environment), name[0])->string() + ")";
+              *MappedDirectory(DriveMappings(environment), name[0]) + ")";
     }
   }
   return text;
@@ -264,7 +290,7 @@ std::optional<std::vector<MappedDrive>> MappedDrives(const Environment& environm
   if (HostNamesAreDosNames) return std::nullopt;
   std::vector<MappedDrive> drives;
   for (const DriveMapping& mapping : DriveMappings(environment)) {
-    drives.push_back({mapping.letter, mapping.directory.string()});
+    drives.push_back({mapping.letter, mapping.directory});
   }
   return drives;
 }

@@ -1,13 +1,18 @@
+// realpath() is POSIX.1-2008's own, but glibc declares it only to X/Open programs.
+#define _XOPEN_SOURCE 700  // NOLINT(bugprone-reserved-identifier): a feature test macro
 #include "host/host_paths.h"
 
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "host/posix/system_calls.h"
-
-namespace fs = std::filesystem;
 
 namespace vigilor {
 
@@ -32,32 +37,51 @@ bool HostHoldingDirectoryExists(const std::string& path) {
          S_ISDIR(info.st_mode);
 }
 
-// The looks of the mapping, through the standard library: its error codes are errno's.
+// The looks of the mapping, made on every name a run maps: the system's own calls, which
+// allocate nothing of their own for each entry of a listing or each step of a resolution.
+
 HostListing ListHostDirectory(const std::string& directory) {
   HostListing listing;
-  std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    listing.names.push_back(it->path().filename().string());
+  DIR* const stream = opendir(directory.c_str());
+  if (stream == nullptr) {
+    listing.failure = HostCause{HostCall::List, directory, errno, HostFinding::None, {}};
+    return listing;
   }
-  if (error)
-    listing.failure = HostCause{HostCall::List, directory, error.value(), HostFinding::None, {}};
+  for (;;) {
+    errno = 0;
+    const dirent* const entry = readdir(stream);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") listing.names.emplace_back(name);
+  }
+  if (errno != 0) {
+    listing.failure = HostCause{HostCall::List, directory, errno, HostFinding::None, {}};
+  }
+  closedir(stream);
   return listing;
 }
 
 bool HostEntryExists(const std::string& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+  struct stat info {};
+  return posix::RetryAfterSignal([&] { return ::lstat(path.c_str(), &info); }) == 0;
 }
 
 std::string HostWorkingDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) != nullptr) return buffer;
+  // Deeper than PATH_MAX: the standard library grows its buffer until it fits.
   std::error_code error;
-  const fs::path working = fs::current_path(error);
+  const std::filesystem::path working = std::filesystem::current_path(error);
   return error ? std::string() : working.string();
 }
 
 std::optional<std::string> HostResolvedPath(const std::string& path) {
+  // A path that is there in full resolves in the system's one call; one that is there only in
+  // part keeps its missing tail, as the standard library resolves it.
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer) != nullptr) return std::string(buffer);
   std::error_code error;
-  const fs::path resolved = fs::weakly_canonical(path, error);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
   if (error) return std::nullopt;
   return resolved.string();
 }
