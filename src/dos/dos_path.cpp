@@ -10,7 +10,6 @@
 #include "host/host_file.h"
 #include "host/host_paths.h"
 
-
 namespace vigilor {
 
 namespace {
@@ -143,9 +142,14 @@ std::string Joined(const std::string& directory, std::string_view name) {
 // names equal to it without regard to case (in name order, so the choice is stable). A
 // directory that cannot be listed is no proof that the entry is missing: the name in upper
 // case is tried too (DOS programs write either), and failing that the listing's error is
-// raised. A directory that is not there leaves the name as built, for the open to report.
-std::string MatchEntry(const std::string& directory, const std::string& component) {
-  if (HostEntryExists(Joined(directory, component))) return component;
+// raised. A directory that is not there leaves the name as built, for the open to report, and
+// says so: nothing below it is there either.
+struct Entry {
+  std::string name;
+  bool directoryMissing = false;
+};
+Entry MatchEntry(const std::string& directory, const std::string& component) {
+  if (HostEntryExists(Joined(directory, component))) return {component};
   HostListing listing = ListHostDirectory(directory);
   std::optional<std::string> match;
   for (std::string& name : listing.names) {
@@ -153,17 +157,16 @@ std::string MatchEntry(const std::string& directory, const std::string& componen
       match = std::move(name);
     }
   }
-  if (!listing.failure || match) return match.value_or(component);
-  const std::string upper = UpperCase(component);
-  if (HostEntryExists(Joined(directory, upper))) return upper;
-  if (IsMissingDirectory(*listing.failure)) return component;
+  if (!listing.failure || match) return {match.value_or(component)};
+  std::string upper = UpperCase(component);
+  if (HostEntryExists(Joined(directory, upper))) return {std::move(upper)};
+  if (IsMissingDirectory(*listing.failure)) return {component, true};
   throw RunTimeErrorOf(*listing.failure);
 }
 
 // The mapping itself, on a host whose names are not DOS names.
 HostPath MappedHostPath(std::string_view dosPath, const Environment& environment) {
   const std::vector<DriveMapping> mappings = DriveMappings(environment);
-  const std::string working = HostWorkingDirectory();
 
   std::string root;
   std::vector<std::string> components;
@@ -176,14 +179,15 @@ HostPath MappedHostPath(std::string_view dosPath, const Environment& environment
     // C:NAME is relative to the drive's current directory: the working directory when the
     // drive holds it, else the drive's root.
     if (rest.empty() || !IsSeparator(rest[0])) {
-      components = ComponentsBelow(root, working).value_or(std::vector<std::string>{});
+      components =
+          ComponentsBelow(root, HostWorkingDirectory()).value_or(std::vector<std::string>{});
     }
   } else if (IsHostPath(rest)) {
     // A host path names the same file wherever the program runs.
     root = "/";
   } else {
     // "\NAME" is on the current drive; "NAME" below its current directory.
-    CurrentDrive current = FindCurrentDrive(mappings, working);
+    CurrentDrive current = FindCurrentDrive(mappings, HostWorkingDirectory());
     root = current.root;
     if (rest.empty() || !IsSeparator(rest[0])) components = std::move(current.workingComponents);
   }
@@ -204,7 +208,16 @@ HostPath MappedHostPath(std::string_view dosPath, const Environment& environment
   for (const std::string& component : components) path = Joined(path, component);
   if (components.empty() || HostEntryExists(path)) return {PathOutcome::Mapped, path};
   path = root;
-  for (const std::string& component : components) path = Joined(path, MatchEntry(path, component));
+  bool missing = false;
+  for (const std::string& component : components) {
+    if (missing) {
+      path = Joined(path, component);
+      continue;
+    }
+    Entry entry = MatchEntry(path, component);
+    path = Joined(path, entry.name);
+    missing = entry.directoryMissing;
+  }
   return {PathOutcome::Mapped, path};
 }
 
@@ -272,8 +285,8 @@ std::string LookupText(std::string_view dosName, const Environment& environment)
     const std::string other = InOtherCase(path.path);
     if (other != path.path) text += " and " + other;
     if (lettered) {
-      text += " on drive " + drive + " (" +
-              *MappedDirectory(DriveMappings(environment), name[0]) + ")";
+      text +=
+          " on drive " + drive + " (" + *MappedDirectory(DriveMappings(environment), name[0]) + ")";
     }
   }
   return text;

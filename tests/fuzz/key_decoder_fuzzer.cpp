@@ -32,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = vigilor::fuzzing::AsText(data, size);
   double now = 100;
   std::size_t position = 0;
-  // One list for every chunk's events, as the keyboard keeps one for a read.
+  // One list for every chunk's events, as the keyboard keeps one for a read, with room for the
+  // most a chunk can give (one event a byte, and what was pending before it).
   std::vector<vigilor::InputEvent> events;
+  events.reserve(64);
   while (position < input.size()) {
     const auto control = static_cast<std::uint8_t>(input[position++]);
     now += (control >> 5) * 0.02;
@@ -44,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckEvents(events);
   }
   // Once its time has long run out, nothing is left pending.
-  CheckEvents(decoder.Expire(now + 1));
+  events.clear();
+  decoder.Expire(now + 1, events);
+  CheckEvents(events);
   if (decoder.HasPending()) Finding("input still pending after the Escape timeout");
   return 0;
 }

@@ -225,21 +225,38 @@ std::optional<LockedObject> ResolveMarkedPath(const std::string& path) {
   return OpenAvoidingProc(path);
 }
 
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
-using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+// Visits each entry of a directory (visit(directory's descriptor, name, d_type), the name's
+// data ending in a NUL); false when it cannot be opened. Every open of a file lists the marks'
+// places: the entries are read into a buffer on the stack, with no allocation and no call beyond
+// the open, the reads and the close.
+template <class Visit>
+bool ForEachEntry(const std::string& path, Visit&& visit) {
+  const int directory = RetryAfterSignal(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
+  if (directory == -1) return false;
+  alignas(dirent64) char buffer[8192];
+  for (;;) {
+    const ssize_t length =
+        RetryAfterSignal([&] { return ::getdents64(directory, buffer, sizeof buffer); });
+    if (length <= 0) break;
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") visit(directory, name, entry->d_type);
+    }
+  }
+  ::close(directory);
+  return true;
+}
 
 std::vector<std::string> MarkPlaces(const std::string& root) {
   std::vector<std::string> places{root + "/" + std::string(MarkPlace)};
-  const Directory directory(::opendir(root.c_str()));
-  if (!directory) return places;
-  while (const dirent* entry = ::readdir(directory.get())) {
-    const std::string_view name = entry->d_name;
+  ForEachEntry(root, [&](int, std::string_view name, unsigned char) {
     if (name.starts_with(UserPlacePrefix) && name != MarkPlace) {
       places.push_back(root + "/" + std::string(name) + "/" + std::string(MarkPlace));
     }
-  }
+  });
   return places;
 }
 
@@ -274,25 +291,22 @@ std::vector<MarkOfFile> MarksOfFile(const std::vector<std::string>& places,
   std::vector<MarkOfFile> marks;
   std::unordered_map<std::string, bool> namesFile;
   for (const std::string& place : places) {
-    const Directory directory(::opendir(place.c_str()));
-    if (!directory) continue;
-    while (const dirent* entry = ::readdir(directory.get())) {
-      if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-      std::optional<MarkName> mark = ReadMarkName(entry->d_name);
-      if (!mark) continue;
+    ForEachEntry(place, [&](int directory, std::string_view name, unsigned char type) {
+      if (type != DT_DIR && type != DT_UNKNOWN) return;
+      std::optional<MarkName> mark = ReadMarkName(name);
+      if (!mark) return;
       auto known = namesFile.find(mark->path);
       if (known == namesFile.end()) {
         const bool names = ResolveMarkedPath(mark->path) == file;
         known = namesFile.emplace(std::move(mark->path), names).first;
       }
       struct stat info {};
-      if (!known->second ||
-          ::fstatat(::dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if (!known->second || ::fstatat(directory, name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISDIR(info.st_mode)) {
-        continue;
+        return;
       }
-      marks.push_back({mark->kind, ObjectOf(info), place + "/" + entry->d_name});
-    }
+      marks.push_back({mark->kind, ObjectOf(info), place + "/" + std::string(name)});
+    });
   }
   return marks;
 }
@@ -445,18 +459,15 @@ MarkCensus CensusOfMarks(const std::string& root) {
   census.places = MarkPlaces(root);
   std::vector<MarkOfFile> marks;
   for (const std::string& place : census.places) {
-    const Directory directory(::opendir(place.c_str()));
-    if (!directory) continue;
-    while (const dirent* entry = ::readdir(directory.get())) {
-      const std::optional<MarkName> mark = ReadMarkName(entry->d_name);
+    ForEachEntry(place, [&](int directory, std::string_view name, unsigned char) {
+      const std::optional<MarkName> mark = ReadMarkName(name);
       struct stat info {};
-      if (!mark ||
-          ::fstatat(::dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if (!mark || ::fstatat(directory, name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISDIR(info.st_mode)) {
-        continue;
+        return;
       }
-      marks.push_back({mark->kind, ObjectOf(info), place + "/" + entry->d_name});
-    }
+      marks.push_back({mark->kind, ObjectOf(info), place + "/" + std::string(name)});
+    });
   }
   const std::optional<std::vector<bool>> holds = marks.empty() ? std::nullopt : HeldOnes(marks);
   for (std::size_t i = 0; holds && i < marks.size(); ++i) {
