@@ -150,18 +150,15 @@ struct Entry {
 };
 Entry MatchEntry(const std::string& directory, const std::string& component) {
   if (HostEntryExists(Joined(directory, component))) return {component};
-  HostListing listing = ListHostDirectory(directory);
   std::optional<std::string> match;
-  for (std::string& name : listing.names) {
-    if (CaseInsensitiveEqual(name, component) && (!match || name < *match)) {
-      match = std::move(name);
-    }
-  }
-  if (!listing.failure || match) return {match.value_or(component)};
+  const std::optional<HostCause> failure = ListHostDirectory(directory, [&](std::string_view name) {
+    if (CaseInsensitiveEqual(name, component) && (!match || name < *match)) match = name;
+  });
+  if (!failure || match) return {match.value_or(component)};
   std::string upper = UpperCase(component);
   if (HostEntryExists(Joined(directory, upper))) return {std::move(upper)};
-  if (IsMissingDirectory(*listing.failure)) return {component, true};
-  throw RunTimeErrorOf(*listing.failure);
+  if (IsMissingDirectory(*failure)) return {component, true};
+  throw RunTimeErrorOf(*failure);
 }
 
 // The mapping itself, on a host whose names are not DOS names.

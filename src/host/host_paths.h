@@ -2,6 +2,7 @@
 // onto them needs (dos/dos_path.h): a listing, whether an entry is there, the working directory.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,12 +39,11 @@ bool HostHoldingDirectoryExists(const std::string& path);
 // The looks that the mapping of DOS names needs, defined by the hosts whose names are not DOS
 // names (the POSIX family) and used by no other.
 //
-// The names in a directory, or the cause that it cannot be listed.
-struct HostListing {
-  std::vector<std::string> names;
-  std::optional<HostCause> failure;
-};
-HostListing ListHostDirectory(const std::string& directory);
+// Hands each name in a directory to visit, in the listing's order; the cause that it cannot be
+// listed (after the names read before the failure), or none. The names are not kept: a name is
+// valid only during its visit.
+std::optional<HostCause> ListHostDirectory(const std::string& directory,
+                                           const std::function<void(std::string_view)>& visit);
 // The working directory, absolute; empty when the host cannot tell.
 std::string HostWorkingDirectory();
 // The path with its links and dots resolved as far as it exists; none when that fails.

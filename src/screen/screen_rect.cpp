@@ -3,6 +3,7 @@
 #include "screen/screen_rect.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +23,6 @@ constexpr std::size_t ImageSpareLength = 2;
 
 bool OnScreen(int row, int column) {
   return row >= 1 && row <= ScreenRows && column >= 1 && column <= ScreenColumns;
-}
-
-std::string Repeated(char character, int count) {
-  return std::string(static_cast<std::size_t>(std::max(count, 0)), character);
 }
 
 }  // namespace
@@ -84,20 +81,30 @@ void DrawBox(Console& console, Mouse& mouse, int top, int left, int bottom, int 
     return;
   }
   const HiddenPointer hidden(mouse);
-  const int width = right - left + 1;
+  const auto width = static_cast<std::size_t>(right - left + 1);
+  // A row of the box: its two ends and the middle between them, built in place (the box is
+  // on the screen, so no wider than it).
+  std::array<char, ScreenColumns> line{};
+  const auto row = [&](std::size_t first) {
+    line[0] = frame[first];
+    std::fill_n(line.begin() + 1, width - 2, frame[first + 1]);
+    line[width - 1] = frame[first + 2];
+    return std::string_view(line.data(), width);
+  };
   console.SetColours(foreground, background);
   console.MoveCursor(top, left);
-  console.WriteText(frame[0] + Repeated(frame[1], width - 2) + frame[2]);
+  console.WriteText(row(0));
   console.MoveCursor(bottom, left);
-  console.WriteText(frame[6] + Repeated(frame[7], width - 2) + frame[8]);
-  for (int row = top + 1; row < bottom; ++row) {
-    console.MoveCursor(row, left);
+  console.WriteText(row(6));
+  const std::string_view middle = fill ? row(3) : std::string_view();
+  for (int r = top + 1; r < bottom; ++r) {
+    console.MoveCursor(r, left);
     if (fill) {
-      console.WriteText(frame[3] + Repeated(frame[4], width - 2) + frame[5]);
+      console.WriteText(middle);
     } else {
-      console.WriteText(std::string(1, frame[3]));
-      console.MoveCursor(row, right);
-      console.WriteText(std::string(1, frame[5]));
+      console.WriteText(frame.substr(3, 1));
+      console.MoveCursor(r, right);
+      console.WriteText(frame.substr(5, 1));
     }
   }
   console.MoveCursor(top + 1, left + 1);

@@ -40,25 +40,23 @@ bool HostHoldingDirectoryExists(const std::string& path) {
 // The looks of the mapping, made on every name a run maps: the system's own calls, which
 // allocate nothing of their own for each entry of a listing or each step of a resolution.
 
-HostListing ListHostDirectory(const std::string& directory) {
-  HostListing listing;
+std::optional<HostCause> ListHostDirectory(const std::string& directory,
+                                           const std::function<void(std::string_view)>& visit) {
   DIR* const stream = opendir(directory.c_str());
-  if (stream == nullptr) {
-    listing.failure = HostCause{HostCall::List, directory, errno, HostFinding::None, {}};
-    return listing;
-  }
+  if (stream == nullptr) return HostCause{HostCall::List, directory, errno, HostFinding::None, {}};
+  std::optional<HostCause> failure;
   for (;;) {
     errno = 0;
     const dirent* const entry = readdir(stream);
-    if (entry == nullptr) break;
+    if (entry == nullptr) {
+      if (errno != 0) failure = HostCause{HostCall::List, directory, errno, HostFinding::None, {}};
+      break;
+    }
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") listing.names.emplace_back(name);
-  }
-  if (errno != 0) {
-    listing.failure = HostCause{HostCall::List, directory, errno, HostFinding::None, {}};
+    if (name != "." && name != "..") visit(name);
   }
   closedir(stream);
-  return listing;
+  return failure;
 }
 
 bool HostEntryExists(const std::string& path) {
