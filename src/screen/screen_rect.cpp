@@ -81,7 +81,8 @@ void DrawBox(Console& console, Mouse& mouse, int top, int left, int bottom, int 
     return;
   }
   const HiddenPointer hidden(mouse);
-  const auto width = static_cast<std::size_t>(right - left + 1);
+  const int columns = right - left + 1;
+  const auto width = static_cast<std::size_t>(columns);
   // A row of the box: its two ends and the middle between them, built in place (the box is
   // on the screen, so no wider than it).
   std::array<char, ScreenColumns> line{};
