@@ -14,11 +14,6 @@ namespace vigilor {
 
 namespace {
 
-struct DriveMapping {
-  char letter;  // upper case
-  std::string directory;
-};
-
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
@@ -27,67 +22,63 @@ bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-std::vector<std::string> SplitComponents(std::string_view text) {
-  std::vector<std::string> components;
-  std::string current;
-  for (char c : text) {
-    if (IsSeparator(c)) {
-      if (!current.empty()) components.push_back(std::move(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) components.push_back(std::move(current));
-  return components;
+char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// A drive letter and its host directory, a view into the TOLVANE_DRIVES value. Every mapping of
+// a name reads the list afresh, so a name costs no copies of it.
+struct DriveMapping {
+  char letter;  // upper case
+  std::string_view directory;
+};
+
 // TOLVANE_DRIVES: LETTER=host-directory entries separated by ";"; malformed entries are skipped.
-std::vector<DriveMapping> DriveMappings(const Environment& environment) {
+std::vector<DriveMapping> DriveMappings(std::string_view list) {
   std::vector<DriveMapping> mappings;
-  const std::string list = environment.EnvironmentValue("TOLVANE_DRIVES");
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t end = std::min(list.find(';', start), list.size());
-    const std::string_view entry = std::string_view(list).substr(start, end - start);
+    const std::string_view entry = list.substr(start, end - start);
     if (entry.size() > 2 && IsLetter(entry[0]) && entry[1] == '=') {
-      mappings.push_back({UpperCase(entry.substr(0, 1))[0], std::string(entry.substr(2))});
+      mappings.push_back({UpperLetter(entry[0]), entry.substr(2)});
     }
     start = end + 1;
   }
   return mappings;
 }
 
-const std::string* MappedDirectory(const std::vector<DriveMapping>& mappings, char letter) {
-  const char upper = UpperCase(std::string_view(&letter, 1))[0];
+std::optional<std::string_view> MappedDirectory(const std::vector<DriveMapping>& mappings,
+                                                char letter) {
+  const char upper = UpperLetter(letter);
   for (const DriveMapping& mapping : mappings) {
-    if (mapping.letter == upper) return &mapping.directory;
+    if (mapping.letter == upper) return mapping.directory;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 // The components of a host path, between its slashes (a backslash is a host name's own
-// character).
-std::vector<std::string> HostComponents(std::string_view path) {
-  std::vector<std::string> components;
+// character), as views into it.
+std::vector<std::string_view> HostComponents(std::string_view path) {
+  std::vector<std::string_view> components;
   while (!path.empty()) {
     const std::size_t slash = std::min(path.find('/'), path.size());
-    if (slash > 0) components.emplace_back(path.substr(0, slash));
+    if (slash > 0) components.push_back(path.substr(0, slash));
     path.remove_prefix(std::min(slash + 1, path.size()));
   }
   return components;
 }
 
-// The components of the absolute path below base, when base holds it.
-std::optional<std::vector<std::string>> ComponentsBelow(const std::string& base,
-                                                        const std::string& path) {
+// The components of the absolute path below base, when base holds it: views into path.
+std::optional<std::vector<std::string_view>> ComponentsBelow(std::string_view base,
+                                                             std::string_view path) {
   if (path.empty() || path.front() != '/') return std::nullopt;
   // The root resolves to itself: no look at the file system.
   const std::optional<std::string> resolvedBase =
-      base == "/" ? std::optional<std::string>(base) : HostResolvedPath(base);
+      base == "/" ? std::optional<std::string>("/") : HostResolvedPath(std::string(base));
   if (!resolvedBase || resolvedBase->empty() || resolvedBase->front() != '/') return std::nullopt;
-  const std::vector<std::string> baseComponents = HostComponents(*resolvedBase);
-  std::vector<std::string> below = HostComponents(path);
+  const std::vector<std::string_view> baseComponents = HostComponents(*resolvedBase);
+  std::vector<std::string_view> below = HostComponents(path);
   if (below.size() < baseComponents.size() ||
       !std::equal(baseComponents.begin(), baseComponents.end(), below.begin())) {
     return std::nullopt;
@@ -97,16 +88,16 @@ std::optional<std::vector<std::string>> ComponentsBelow(const std::string& base,
 }
 
 // Where a path without a drive starts: the root of the mapped drive that holds the working
-// directory, else the host root; and the working directory's components below that root.
+// directory, else the host root; and the working directory's components below that root. Views
+// into the mappings and the working directory.
 struct CurrentDrive {
-  std::string root = "/";
-  std::vector<std::string> workingComponents;
+  std::string_view root = "/";
+  std::vector<std::string_view> workingComponents;
 };
 
-CurrentDrive FindCurrentDrive(const std::vector<DriveMapping>& mappings,
-                              const std::string& working) {
+CurrentDrive FindCurrentDrive(const std::vector<DriveMapping>& mappings, std::string_view working) {
   CurrentDrive best;
-  best.workingComponents = ComponentsBelow("/", working).value_or(std::vector<std::string>{});
+  best.workingComponents = ComponentsBelow("/", working).value_or(std::vector<std::string_view>{});
   bool found = false;
   for (const DriveMapping& mapping : mappings) {
     auto below = ComponentsBelow(mapping.directory, working);
@@ -119,103 +110,122 @@ CurrentDrive FindCurrentDrive(const std::vector<DriveMapping>& mappings,
   return best;
 }
 
-char UpperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool CaseInsensitiveEqual(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return UpperLetter(x) == UpperLetter(y); });
 }
 
-// directory/name, joined as the host joins a directory and a name in it.
-std::string Joined(const std::string& directory, std::string_view name) {
+// Appends a name to a directory's path, as the host joins a directory and a name in it.
+void Append(std::string& path, std::string_view name) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+}
+
+// directory/name.
+std::string Joined(std::string_view directory, std::string_view name) {
   std::string path;
   path.reserve(directory.size() + 1 + name.size());
   path = directory;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
+  Append(path, name);
   return path;
 }
 
-// The directory entry that names component: the exact name first, else the first of the
-// names equal to it without regard to case (in name order, so the choice is stable). A
-// directory that cannot be listed is no proof that the entry is missing: the name in upper
-// case is tried too (DOS programs write either), and failing that the listing's error is
-// raised. A directory that is not there leaves the name as built, for the open to report, and
-// says so: nothing below it is there either.
+// The directory entry that names component: the exact name first (unless the caller has just
+// found it missing), else the first of the names equal to it without regard to case (in name
+// order, so the choice is stable). A directory that cannot be listed is no proof that the entry
+// is missing: the name in upper case is tried too (DOS programs write either), and failing
+// that the listing's error is raised. A directory that is not there leaves the name as built,
+// for the open to report, and says so: nothing below it is there either.
 struct Entry {
   std::string name;
   bool directoryMissing = false;
 };
-Entry MatchEntry(const std::string& directory, const std::string& component) {
-  if (HostEntryExists(Joined(directory, component))) return {component};
+Entry MatchEntry(const std::string& directory, std::string_view component, bool exactMissing) {
+  if (!exactMissing && HostEntryExists(Joined(directory, component)))
+    return {std::string(component)};
   std::optional<std::string> match;
   const std::optional<HostCause> failure = ListHostDirectory(directory, [&](std::string_view name) {
     if (CaseInsensitiveEqual(name, component) && (!match || name < *match)) match = name;
   });
-  if (!failure || match) return {match.value_or(component)};
+  if (!failure || match) return {match ? std::move(*match) : std::string(component)};
   std::string upper = UpperCase(component);
   if (HostEntryExists(Joined(directory, upper))) return {std::move(upper)};
-  if (IsMissingDirectory(*failure)) return {component, true};
+  if (IsMissingDirectory(*failure)) return {std::string(component), true};
   throw RunTimeErrorOf(*failure);
 }
 
-// The mapping itself, on a host whose names are not DOS names.
+// The mapping itself, on a host whose names are not DOS names. The name's components are views
+// into it, into the drive list and into the working directory, and the path is built in one
+// string: a name spelled as the files are costs one look and no copies.
 HostPath MappedHostPath(std::string_view dosPath, const Environment& environment) {
-  const std::vector<DriveMapping> mappings = DriveMappings(environment);
+  const std::string list = environment.EnvironmentValue("TOLVANE_DRIVES");
+  const std::vector<DriveMapping> mappings = DriveMappings(list);
 
-  std::string root;
-  std::vector<std::string> components;
+  std::string working;  // read only for a name relative to it
+  std::string_view root;
+  std::vector<std::string_view> components;
   std::string_view rest = dosPath;
   if (rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == ':') {
-    const std::string* const directory = MappedDirectory(mappings, rest[0]);
-    if (directory == nullptr) return {PathOutcome::UnmappedDrive, {}};
+    const std::optional<std::string_view> directory = MappedDirectory(mappings, rest[0]);
+    if (!directory) return {PathOutcome::UnmappedDrive, {}};
     root = *directory;
     rest.remove_prefix(2);
     // C:NAME is relative to the drive's current directory: the working directory when the
     // drive holds it, else the drive's root.
     if (rest.empty() || !IsSeparator(rest[0])) {
-      components =
-          ComponentsBelow(root, HostWorkingDirectory()).value_or(std::vector<std::string>{});
+      working = HostWorkingDirectory();
+      components = ComponentsBelow(root, working).value_or(std::vector<std::string_view>{});
     }
   } else if (IsHostPath(rest)) {
     // A host path names the same file wherever the program runs.
     root = "/";
   } else {
     // "\NAME" is on the current drive; "NAME" below its current directory.
-    CurrentDrive current = FindCurrentDrive(mappings, HostWorkingDirectory());
+    working = HostWorkingDirectory();
+    CurrentDrive current = FindCurrentDrive(mappings, working);
     root = current.root;
     if (rest.empty() || !IsSeparator(rest[0])) components = std::move(current.workingComponents);
   }
 
-  for (std::string& component : SplitComponents(rest)) {
-    if (component == ".") continue;
+  // Both slashes separate; empty components are dropped.
+  while (!rest.empty()) {
+    const auto separator = std::find_if(rest.begin(), rest.end(), IsSeparator);
+    const std::string_view component =
+        rest.substr(0, static_cast<std::size_t>(separator - rest.begin()));
+    rest.remove_prefix(std::min(component.size() + 1, rest.size()));
+    if (component.empty() || component == ".") continue;
     if (component == "..") {
       if (!components.empty()) components.pop_back();
       continue;
     }
-    components.push_back(std::move(component));
+    components.push_back(component);
   }
 
   // A name spelled as the files are (as the BBS's own files mostly are) is there in one look;
   // any other is matched a component at a time. The exact name wins at every step, so the
   // first look and the walk give the same path wherever the first look finds it.
-  std::string path = root;
-  for (const std::string& component : components) path = Joined(path, component);
-  if (components.empty() || HostEntryExists(path)) return {PathOutcome::Mapped, path};
+  std::string path;
+  path.reserve(root.size() + 1 + working.size() + dosPath.size());
+  path = root;
+  for (const std::string_view component : components) Append(path, component);
+  if (components.empty() || HostEntryExists(path)) return {PathOutcome::Mapped, std::move(path)};
   path = root;
   bool missing = false;
-  for (const std::string& component : components) {
+  // While every component is the one given, the last one's exact name is the first look's
+  // path, which was just found missing.
+  bool asGiven = true;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string_view component = components[i];
     if (missing) {
-      path = Joined(path, component);
+      Append(path, component);
       continue;
     }
-    Entry entry = MatchEntry(path, component);
-    path = Joined(path, entry.name);
+    const Entry entry = MatchEntry(path, component, asGiven && i + 1 == components.size());
+    asGiven = asGiven && entry.name == component;
+    Append(path, entry.name);
     missing = entry.directoryMissing;
   }
-  return {PathOutcome::Mapped, path};
+  return {PathOutcome::Mapped, std::move(path)};
 }
 
 }  // namespace
@@ -282,8 +292,9 @@ std::string LookupText(std::string_view dosName, const Environment& environment)
     const std::string other = InOtherCase(path.path);
     if (other != path.path) text += " and " + other;
     if (lettered) {
-      text +=
-          " on drive " + drive + " (" + *MappedDirectory(DriveMappings(environment), name[0]) + ")";
+      const std::string list = environment.EnvironmentValue("TOLVANE_DRIVES");
+      text += " on drive " + drive + " (" +
+              std::string(MappedDirectory(DriveMappings(list), name[0]).value_or("")) + ")";
     }
   }
   return text;
@@ -299,8 +310,9 @@ std::string_view TestedNamePart(std::string_view name) {
 std::optional<std::vector<MappedDrive>> MappedDrives(const Environment& environment) {
   if (HostNamesAreDosNames) return std::nullopt;
   std::vector<MappedDrive> drives;
-  for (const DriveMapping& mapping : DriveMappings(environment)) {
-    drives.push_back({mapping.letter, mapping.directory});
+  const std::string list = environment.EnvironmentValue("TOLVANE_DRIVES");
+  for (const DriveMapping& mapping : DriveMappings(list)) {
+    drives.push_back({mapping.letter, std::string(mapping.directory)});
   }
   return drives;
 }

@@ -168,11 +168,12 @@ struct OpenChannel {
   bool Readable() const { return mode == ChannelMode::Random || mode == ChannelMode::Binary; }
   bool Writable() const { return Writes(mode); }
 
-  // The next byte of an input channel, read ahead in chunks; none at the end of the file.
+  // The next byte of an input channel, read ahead in chunks into the one buffer; none at the
+  // end of the file.
   std::optional<char> PeekByte() {
     if (bufferIndex == buffer.size()) {
-      buffer = OnHost([&] { return file.ReadAt(nextByte, TextChunk); });
       bufferIndex = 0;
+      OnHost([&] { file.ReadAt(nextByte, TextChunk, buffer); });
       if (buffer.empty()) return std::nullopt;
     }
     return buffer[bufferIndex];

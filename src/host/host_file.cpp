@@ -18,13 +18,19 @@ std::string HostFile::ReadAt(std::int64_t offset, std::size_t length) {
 }
 
 void HostFile::ReadAt(std::int64_t offset, std::size_t length, std::string& data) {
-  data.assign(length, '\0');
+  // Only room beyond the last read's is filled before the read fills it again.
+  data.resize(length);
   std::size_t got = 0;
-  while (got < length) {
-    const std::size_t count =
-        ReadSome(offset + static_cast<std::int64_t>(got), data.data() + got, length - got);
-    if (count == 0) break;
-    got += count;
+  try {
+    while (got < length) {
+      const std::size_t count =
+          ReadSome(offset + static_cast<std::int64_t>(got), data.data() + got, length - got);
+      if (count == 0) break;
+      got += count;
+    }
+  } catch (...) {
+    data.clear();
+    throw;
   }
   data.resize(got);
 }

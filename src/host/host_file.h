@@ -50,7 +50,7 @@ class HostFile {
 
   // Up to length bytes at offset; fewer at the end of the file.
   std::string ReadAt(std::int64_t offset, std::size_t length);
-  // The same into data, whose room is kept.
+  // The same into data, whose room is kept; data is empty when the read fails.
   void ReadAt(std::int64_t offset, std::size_t length, std::string& data);
   // Appends or writes at the file offset, all of data.
   void Write(std::string_view data);

@@ -76,9 +76,15 @@ bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, const WaitMode& 
 
 NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeToWait) {
   const UnitOperation operation(state, ErrorUnit::Wait);
-  auto& files = state.services.files;
   InstallErrorHandler(state, ErrorUnit::Wait);
   LoadOptions(state);
+  ReadNodeRecord(state, node, maxTimeToWait);
+  const std::string statusName = FindNodeStatusFile(state, state.nodeConfig.NodeDir());
+  return OpenNodeStatusFile(state, statusName, node);
+}
+
+void ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTimeToWait) {
+  auto& files = state.services.files;
   files.CloseAllFiles();
   FileOpening(state, OpenedFileId::NodeConfigWait).OpenOrReport(ReportMissingPackageFile);
   const std::int32_t length =
@@ -94,9 +100,6 @@ NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeT
   state.nodeConfig.Assign(GuardedStep(
       state, [&] { return files.ReadRecord(NodeConfigChannel, node, NodeConfigRecordLength); }));
   GuardedStep(state, [&] { files.CloseFile(NodeConfigChannel); });
-
-  const std::string statusName = FindNodeStatusFile(state, state.nodeConfig.NodeDir());
-  return OpenNodeStatusFile(state, statusName, node);
 }
 
 void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait, const WaitMode& mode) {

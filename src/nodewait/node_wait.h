@@ -20,6 +20,10 @@ inline constexpr float HighestMaxTimeToWait = 999999;
 // The start of every wait: options reloaded, the node's record read from Tolvane.cfg, node and
 // limit checked, the status file found and opened. Ends the program on any failure.
 NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeToWait);
+// Its middle part, under the wait's error handling: the node's record read from Tolvane.cfg into
+// state.nodeConfig, node and limit checked (the usage window for either out of range), the
+// program ended when the package is no longer configured.
+void ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTimeToWait);
 // The wait loop on an open status file, the waiting window drawn: display steps, probes and
 // confirmation pauses until one of the three endings.
 [[noreturn]] void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait,

@@ -9,6 +9,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,12 +69,12 @@ inline bool IsHostFileError(int errorNumber) {
 }
 
 // A package in drive C's root (TOLVANE=C:\, TOLVANE_DRIVES maps C to the tree's root, which is
-// also the working directory) and ten configured nodes in C:\PCB\NODE<n>, each PCBOARD.DAT
-// naming the shared status file C:\PCB\USERNET. Nodes 1-5 are up, 6-10 down. The names are as DOS
-// spells them, so that the case-blind lookup (the dos_path target's) finds each at its first look.
-// A target rewrites one file with its input before every run and leaves the others alone; the
-// tree's directories are watched, so that a write to any other file, or to that one, is seen
-// without reading them.
+// also the working directory) and ten configured nodes in C:\PCB\NODE<n>, each pcboard.dat
+// naming the shared status file C:\PCB\USERNET. Nodes 1-5 are up, 6-10 down. The names are
+// spelled as the program spells them, so that the case-blind lookup (the dos_path target's)
+// finds each at its first look. A target rewrites one file with its input before every run and
+// leaves the others alone; the tree's directories are watched, so that a write to any other
+// file, or to that one, is seen without reading them.
 class FuzzTree {
  public:
   static constexpr int Nodes = 10;
@@ -94,6 +95,7 @@ class FuzzTree {
   }
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   static std::string NodeDir(int node) { return "PCB/NODE" + std::to_string(node); }
+  static std::string BbsConfig(int node) { return NodeDir(node) + "/pcboard.dat"; }
 
   // The input as the file's whole content, in place; what the write itself reports is no
   // finding. The file is cut to its new length rather than emptied first: a disk's file system
@@ -106,18 +108,22 @@ class FuzzTree {
                        ::ftruncate(descriptor, length) == 0;
     ::close(descriptor);
     if (!whole) Finding("the tree's file could not be written");
-    while (!Changes().empty()) {
-    }
+    AllChanges();
   }
-  // Since the input was written, nothing in the tree changed but the error logs, which are
-  // removed again.
+  // Since the input was written, nothing in the tree changed but the error logs: those the
+  // tree holds are made empty again, any other is removed.
   void ExpectUnchanged() {
-    for (std::vector<std::string> changed = Changes(); !changed.empty(); changed = Changes()) {
-      for (const std::string& path : changed) {
-        if (!path.ends_with(ErrorLog)) Finding("the program wrote a file it only reads");
-        ::unlink(path.c_str());
-      }
+    std::vector<std::string> changed = AllChanges();
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (const std::string& path : changed) {
+      if (!path.ends_with(ErrorLog)) Finding("the program wrote a file it only reads");
+      ::unlink(path.c_str());
+      // A new file rather than the old one cut short: a disk's file system flushes a file
+      // emptied and written again at its close.
+      if (std::find(logs_.begin(), logs_.end(), path) != logs_.end()) WriteEmpty(path);
     }
+    AllChanges();  // the resets' own
   }
 
  private:
@@ -128,20 +134,26 @@ class FuzzTree {
     std::vector<std::string> nodeDirs;
     for (int node = 1; node <= Nodes; ++node) {
       nodeDirs.push_back("C:\\PCB\\NODE" + std::to_string(node));
-      package_.WriteFile(NodeDir(node) + "/PCBOARD.DAT",
-                         testing::BbsConfigText("C:\\PCB\\USERNET"));
+      package_.WriteFile(BbsConfig(node), testing::BbsConfigText("C:\\PCB\\USERNET"));
       status_.SetNode(node, node <= 5, node <= 5 ? ' ' : '\0');
     }
     package_.WriteConfiguredPackage({}, nodeDirs);
     package_.WriteExe();
+    // An empty error log where a run's log lands (the working directory, the node
+    // directories), as on a BBS that has logged before: a run's log is written to a file that
+    // is there, which is emptied after each input, so that every input finds the same tree.
+    logs_.push_back(Path(std::string(ErrorLog)));
+    for (int node = 1; node <= Nodes; ++node) {
+      logs_.push_back(Path(NodeDir(node) + "/" + std::string(ErrorLog)));
+    }
+    for (const std::string& log : logs_) WriteEmpty(log);
     // The runs work in drive C's root, as a node would: names without a drive, and the error
     // log of a run that has no node directory yet, stay inside the tree.
     std::filesystem::current_path(root_);
-    // dosemu2's marks are looked for in a directory of the process's own, which holds none,
-    // as the machine's /tmp holds none for the tree's files: the look runs its course on every
-    // open, without the cost of listing what other programs keep in /tmp and without their
-    // marks.
-    testing::UseMarksRoot(marks_.Root().string());
+    // dosemu2's marks are looked for in a place of the process's own that is not there: no
+    // input decides anything of them, so each open makes its look and finds no mark at once,
+    // without listing what other programs keep in /tmp and without taking up their marks.
+    testing::UseMarksRoot(marks_.Path("none"));
     if (watch_ == -1) Finding("the tree cannot be watched");
     Watch(root_);
     Watch(Path("PCB"));
@@ -154,6 +166,21 @@ class FuzzTree {
     const int handle = ::inotify_add_watch(watch_, directory.c_str(), Changing);
     if (handle == -1) Finding("the tree cannot be watched");
     watched_.emplace_back(handle, directory);
+  }
+
+  static void WriteEmpty(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor == -1) Finding("an error log could not be made");
+    ::close(descriptor);
+  }
+
+  // Every path that changed since the last look, until the tree is quiet.
+  std::vector<std::string> AllChanges() const {
+    std::vector<std::string> all;
+    for (std::vector<std::string> some = Changes(); !some.empty(); some = Changes()) {
+      all.insert(all.end(), some.begin(), some.end());
+    }
+    return all;
   }
 
   // The paths that changed since the last look; empty when none did.
@@ -178,6 +205,7 @@ class FuzzTree {
   std::string root_;
   int watch_;
   std::vector<std::pair<int, std::string>> watched_;
+  std::vector<std::string> logs_;
 };
 
 // One program on the fake host, working in the tree's root (drive C's), its windows and mouse

@@ -1,6 +1,8 @@
-// The node-status file as the input: its header places the nodes, and waits on nodes 1, 7 and
-// 10 read the bitmap byte and record of their node at every step. The waits start at the
-// status file: what leads there (Tolvane.cfg, PCBOARD.DAT) is the other targets' input.
+// The node-status file as the input, but for its last byte, which chooses the wait: its node
+// (1-10), its direction and its limit (0 or 2 seconds). The header places the nodes, and the
+// wait reads the bitmap byte and record of its node at every step. The wait starts at the
+// status file: what leads there (Tolvane.cfg, pcboard.dat) is the other targets' input. One
+// wait an input, not one of each kind: a campaign tries them all, each at a third of the cost.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +14,13 @@
 
 namespace {
 
-auto WaitOn(std::int16_t node, float limit, vigilor::WaitDirection direction) {
+constexpr int Nodes = vigilor::fuzzing::FuzzTree::Nodes;
+
+auto WaitOn(std::uint8_t choice) {
+  const auto node = static_cast<std::int16_t>(1 + choice % Nodes);
+  const auto direction =
+      (choice / Nodes) % 2 == 0 ? vigilor::WaitDirection::Down : vigilor::WaitDirection::Up;
+  const float limit = (choice / (2 * Nodes)) % 2 == 0 ? 2 : 0;
   return [=](vigilor::ProgramState& state) {
     const vigilor::UnitOperation operation(state, vigilor::ErrorUnit::Wait);
     vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
@@ -27,10 +35,8 @@ auto WaitOn(std::int16_t node, float limit, vigilor::WaitDirection direction) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using vigilor::WaitDirection;
+  if (size == 0) return 0;
   vigilor::fuzzing::RunOnFile(vigilor::fuzzing::FuzzTree::StatusFile,
-                              vigilor::fuzzing::AsText(data, size),
-                              WaitOn(1, 2, WaitDirection::Down), WaitOn(7, 2, WaitDirection::Up),
-                              WaitOn(10, 0, WaitDirection::Down));
+                              vigilor::fuzzing::AsText(data, size - 1), WaitOn(data[size - 1]));
   return 0;
 }

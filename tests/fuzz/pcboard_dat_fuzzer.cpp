@@ -1,20 +1,34 @@
-// Node 1's PCBOARD.DAT as the input: a wait's preparation reads it to line 100 and takes the
-// status file's name from line 41, and one display step reads the file that names.
+// Node 1's pcboard.dat as the input: a wait's preparation reads it to line 100 and takes the
+// status file's name from line 41, opens that file, and one display step reads it. The wait
+// starts at pcboard.dat (what leads there, Tolvane.opt and Tolvane.cfg, is the other targets'
+// input), and what follows the name is the same for every input that gives it: the status file
+// is opened and read once for each name.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
+#include "errors/error_handler.h"
 #include "fuzz_support.h"
+#include "nodewait/node_status_file.h"
 #include "nodewait/node_wait.h"
 #include "nodewait/waiting_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using vigilor::fuzzing::FuzzTree;
+  static std::unordered_set<std::string> opened;
   vigilor::fuzzing::RunOnFile(
-      "PCB/NODE1/PCBOARD.DAT", vigilor::fuzzing::AsText(data, size),
+      FuzzTree::BbsConfig(1), vigilor::fuzzing::AsText(data, size),
       [](vigilor::ProgramState& state) {
+        const vigilor::UnitOperation operation(state, vigilor::ErrorUnit::Wait);
+        vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
         state.NodeNumber = 1;
-        vigilor::NodeWatch watch = vigilor::PrepareNodeWait(state, 1, 0);
-        vigilor::ShowWaitingScreen(state, vigilor::WaitModeOf(vigilor::WaitDirection::Down));
-        vigilor::WatchNode(state, watch, 0, vigilor::WaitModeOf(vigilor::WaitDirection::Down));
+        const std::string name = vigilor::FindNodeStatusFile(state, "C:\\PCB\\NODE1");
+        if (!vigilor::fuzzing::FirstTime(opened, name)) return;
+        vigilor::NodeWatch watch = vigilor::OpenNodeStatusFile(state, name, 1);
+        const vigilor::WaitMode& mode = vigilor::WaitModeOf(vigilor::WaitDirection::Down);
+        vigilor::ShowWaitingScreen(state, mode);
+        vigilor::WatchNode(state, watch, 0, mode);
       });
   return 0;
 }
