@@ -17,15 +17,28 @@ std::string Environment::EnvironmentEntry(int n) const {
   return entries_[static_cast<std::size_t>(n) - 1];
 }
 
+namespace {
+
+char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
 std::string Environment::EnvironmentValue(std::string_view name) const {
-  if (name.empty() || name.find_first_of(" =") != std::string_view::npos) {
+  if (name.empty() ||
+      std::any_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '='; })) {
     throw RunTimeError(ErrorNumbers::IllegalFunctionCall);
   }
-  const std::string wanted = names_ == NameMatching::Exact ? std::string(name) : UpperCase(name);
+  // Every mapping of a DOS name asks for TOLVANE_DRIVES: the names are compared in place.
+  const auto matches = [&](std::string_view entryName) {
+    if (names_ == NameMatching::Exact) return entryName == name;
+    return std::equal(entryName.begin(), entryName.end(), name.begin(), name.end(),
+                      [](char a, char b) { return UpperLetter(a) == UpperLetter(b); });
+  };
   for (const std::string& entry : entries_) {
     if (entry.size() <= name.size() || entry[name.size()] != '=') continue;
-    const std::string entryName = entry.substr(0, name.size());
-    if ((names_ == NameMatching::Exact ? entryName : UpperCase(entryName)) == wanted) {
+    if (matches(std::string_view(entry).substr(0, name.size()))) {
       return entry.substr(name.size() + 1);
     }
   }

@@ -1,54 +1,106 @@
-// The environment as the package directory lookup reads it: every line is one NAME=value entry
-// (TOLVANE, PATH and TOLVANE_DRIVES above all), and TOLVANE_DRIVES=C=<the tree's root> comes
-// last, so that C:\ names the package unless an earlier entry says otherwise. The lookup runs,
-// then the options and text files are loaded from what it found: once for each package
-// directory and drive mapping, since the tree never changes and nothing else of the input
-// reaches those opens.
-#include <algorithm>
+// The environment block as the program reads it: every line is one NAME=value entry, read back
+// by its number. The names the program asks for (TOLVANE, PATH,
+// TOLVANE_DRIVES) and the name of every entry are looked up under both rules of name matching
+// (exactly, as on POSIX, and in any case, as on Windows), and an invalid name is refused; then
+// the drive list is read as the mapping of DOS names reads it. Nothing here looks at the disk: the
+// package lookup over PATH and the drives is the package_lookup target's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-#include "config/package_directory.h"
-#include "config/package_text_file.h"
+#include "dos/conversions.h"
 #include "dos/dos_path.h"
+#include "dos/environment.h"
+#include "dos/run_time_error.h"
 #include "fuzz_support.h"
 
 namespace {
 
+using vigilor::Environment;
+using vigilor::NameMatching;
 using vigilor::fuzzing::Finding;
-using vigilor::fuzzing::FuzzTree;
 
-// Empty for the current directory; otherwise a DOS directory in upper case ending in "\", or a
-// host path ending in "/".
-void CheckPackageDir(const std::string& dir) {
-  if (dir.empty()) return;
-  if (vigilor::IsHostPath(dir)) {
-    if (dir.back() != '/') Finding("a host package directory without a trailing /");
+bool NameIsValid(std::string_view name) {
+  return !name.empty() && name.find(' ') == std::string_view::npos &&
+         name.find('=') == std::string_view::npos;
+}
+
+// A valid name's value; the lookup refuses none.
+std::string ValueOf(const Environment& environment, std::string_view name) {
+  try {
+    return environment.EnvironmentValue(name);
+  } catch (const vigilor::RunTimeError&) {
+    Finding("a valid variable name was refused");
+  }
+}
+
+// An invalid name is refused with error 5, under either rule.
+void CheckRefused(const Environment& environment, std::string_view name) {
+  try {
+    environment.EnvironmentValue(name);
+  } catch (const vigilor::RunTimeError& error) {
+    if (error.ErrorNumber() != vigilor::ErrorNumbers::IllegalFunctionCall) {
+      Finding("an invalid variable name gave another error than 5");
+    }
     return;
   }
-  if (dir.back() != '\\') Finding("a DOS package directory without a trailing backslash");
-  if (std::any_of(dir.begin(), dir.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
-    Finding("a DOS package directory not in upper case");
+  Finding("an invalid variable name was looked up");
+}
+
+// Exactly: the value of the first entry spelled NAME=, empty when there is none.
+void CheckExact(const std::vector<std::string>& entries, std::string_view name,
+                const std::string& value) {
+  for (const std::string_view entry : entries) {
+    if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name)) {
+      if (value != entry.substr(name.size() + 1)) {
+        Finding("an exact lookup did not give the first entry of that name");
+      }
+      return;
+    }
   }
+  if (!value.empty()) Finding("an exact lookup found a name that no entry has");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static std::unordered_set<std::string> loaded;
-  std::vector<std::string> environment =
-      vigilor::fuzzing::Lines(vigilor::fuzzing::AsText(data, size), 8);
-  environment.push_back("TOLVANE_DRIVES=C=" + FuzzTree::Get().Root());
+  std::vector<std::string> lines = vigilor::fuzzing::Lines(vigilor::fuzzing::AsText(data, size), 8);
+  const int count = static_cast<int>(lines.size());
+  const Environment anyCase(lines, NameMatching::IgnoringCase);
+  const Environment exact(std::move(lines), NameMatching::Exact);
+  // Read back by number: the entries as given, then nothing.
+  std::vector<std::string> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (int n = 1; n <= count; ++n) entries.push_back(exact.EnvironmentEntry(n));
+  if (!exact.EnvironmentEntry(count + 1).empty()) Finding("an entry past the last one");
 
-  vigilor::fuzzing::FuzzProgram program(environment);
-  program.Run([&] { vigilor::FindPackageDirectory(program.state); });
-  const std::string found = program.state.PackageDir;
-  CheckPackageDir(found);
-  const std::string drives = program.state.services.environment.EnvironmentValue("TOLVANE_DRIVES");
-  if (!vigilor::fuzzing::FirstTime(loaded, found + '\0' + drives)) return 0;
-  program.Run([&] { vigilor::OpenTextFile(program.state); });
-  if (program.state.PackageDir != found) Finding("the package directory changed as it loaded");
+  // A refusal costs an exception, so only the first entry's name is asked for when invalid.
+  std::vector<std::string_view> names{"TOLVANE", "PATH", "TOLVANE_DRIVES"};
+  names.reserve(names.size() + entries.size());
+  for (const std::string_view entry : entries) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (NameIsValid(name)) {
+      names.push_back(name);
+    } else if (entry.data() == entries.front().data()) {
+      CheckRefused(exact, name);
+    }
+  }
+  for (const std::string_view name : names) {
+    CheckExact(entries, name, ValueOf(exact, name));
+    // In any case: the same value whatever the case of the name asked for.
+    if (ValueOf(anyCase, name) != ValueOf(anyCase, vigilor::UpperCase(name))) {
+      Finding("a lookup in any case depends on the name's case");
+    }
+  }
+
+  if (const auto drives = vigilor::MappedDrives(exact)) {
+    for (const vigilor::MappedDrive& drive : *drives) {
+      if (drive.letter < 'A' || drive.letter > 'Z') Finding("a drive letter not in upper case");
+      if (drive.directory.empty()) Finding("a drive mapped to no directory");
+    }
+  }
   return 0;
 }

@@ -39,6 +39,7 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 // The pieces between line feeds, at most maxPieces: the last one holds the rest.
 inline std::vector<std::string> Lines(std::string_view text, std::size_t maxPieces) {
   std::vector<std::string> pieces;
+  pieces.reserve(maxPieces);
   while (pieces.size() + 1 < maxPieces) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) break;
