@@ -1,5 +1,6 @@
 #include "terminal/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vigilor {
@@ -70,12 +71,35 @@ std::string_view Cp437Glyph(std::uint8_t byte) {
   return {Glyphs[byte].bytes.data(), Glyphs[byte].length};
 }
 
-std::optional<std::uint8_t> Cp437ByteFor(char32_t codePoint) {
-  // Byte 0 is left out: it shares the blank with byte 32.
-  for (int byte = 1; byte < 256; ++byte) {
-    if (CodePoints[byte] == codePoint) return static_cast<std::uint8_t>(byte);
+namespace {
+
+struct ByteOfCodePoint {
+  char32_t codePoint;
+  std::uint8_t byte;
+};
+
+// The table turned round and sorted by code point, for a binary search of every character that
+// arrives; a code point of two bytes gives the lower one. Byte 0 is left out: it shares the
+// blank with byte 32.
+constexpr auto ByCodePoint = [] {
+  std::array<ByteOfCodePoint, CodePoints.size() - 1> bytes{};
+  for (std::size_t byte = 1; byte < CodePoints.size(); ++byte) {
+    bytes[byte - 1] = {CodePoints[byte], static_cast<std::uint8_t>(byte)};
   }
-  return std::nullopt;
+  std::sort(bytes.begin(), bytes.end(), [](const ByteOfCodePoint& a, const ByteOfCodePoint& b) {
+    return a.codePoint != b.codePoint ? a.codePoint < b.codePoint : a.byte < b.byte;
+  });
+  return bytes;
+}();
+
+}  // namespace
+
+std::optional<std::uint8_t> Cp437ByteFor(char32_t codePoint) {
+  const auto* found = std::lower_bound(
+      ByCodePoint.begin(), ByCodePoint.end(), codePoint,
+      [](const ByteOfCodePoint& entry, char32_t wanted) { return entry.codePoint < wanted; });
+  if (found == ByCodePoint.end() || found->codePoint != codePoint) return std::nullopt;
+  return found->byte;
 }
 
 std::string Cp437FromUtf16(std::u16string_view text) {

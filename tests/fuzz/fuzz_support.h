@@ -7,14 +7,17 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,7 +91,10 @@ class FuzzTree {
   }
   FuzzTree(const FuzzTree&) = delete;
   FuzzTree& operator=(const FuzzTree&) = delete;
-  ~FuzzTree() { ::close(watch_); }
+  ~FuzzTree() {
+    for (const auto& [name, input] : inputs_) ::close(input.descriptor);
+    ::close(watch_);
+  }
 
   const std::string& Root() const { return root_; }
   std::vector<std::string> Environment() const {
@@ -98,17 +104,26 @@ class FuzzTree {
   static std::string NodeDir(int node) { return "PCB/NODE" + std::to_string(node); }
   static std::string BbsConfig(int node) { return NodeDir(node) + "/pcboard.dat"; }
 
-  // The input as the file's whole content, in place; what the write itself reports is no
-  // finding. The file is cut to its new length rather than emptied first: a disk's file system
-  // may flush a file emptied and written again at its close.
+  // The input as the file's whole content, in place, through a descriptor kept open for the
+  // process; what the write itself reports is no finding. The file is cut only when the input
+  // is shorter than the last one: the cut, even to the same length, is a change of the inode
+  // that a disk's file system records.
   void Write(const std::string& name, std::string_view bytes) {
-    const int descriptor = ::open(Path(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (descriptor == -1) Finding("the tree's file could not be written");
-    const auto length = static_cast<ssize_t>(bytes.size());
-    const bool whole = ::pwrite(descriptor, bytes.data(), bytes.size(), 0) == length &&
-                       ::ftruncate(descriptor, length) == 0;
-    ::close(descriptor);
+    Input& input = inputs_[name];
+    if (input.descriptor == -1) {
+      input.descriptor = ::open(Path(name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      struct stat info {};
+      if (input.descriptor == -1 || ::fstat(input.descriptor, &info) != 0) {
+        Finding("the tree's file could not be written");
+      }
+      input.length = static_cast<std::size_t>(info.st_size);
+    }
+    const bool whole = ::pwrite(input.descriptor, bytes.data(), bytes.size(), 0) ==
+                           static_cast<ssize_t>(bytes.size()) &&
+                       (bytes.size() >= input.length ||
+                        ::ftruncate(input.descriptor, static_cast<off_t>(bytes.size())) == 0);
     if (!whole) Finding("the tree's file could not be written");
+    input.length = bytes.size();
     AllChanges();
   }
   // Since the input was written, nothing in the tree changed but the error logs: those the
@@ -124,7 +139,7 @@ class FuzzTree {
       // emptied and written again at its close.
       if (std::find(logs_.begin(), logs_.end(), path) != logs_.end()) WriteEmpty(path);
     }
-    AllChanges();  // the resets' own
+    if (!changed.empty()) AllChanges();  // the resets' own
   }
 
  private:
@@ -177,17 +192,16 @@ class FuzzTree {
 
   // Every path that changed since the last look, until the tree is quiet.
   std::vector<std::string> AllChanges() const {
-    std::vector<std::string> all;
-    for (std::vector<std::string> some = Changes(); !some.empty(); some = Changes()) {
-      all.insert(all.end(), some.begin(), some.end());
+    std::vector<std::string> paths;
+    while (!ReadChanges(paths)) {
     }
-    return all;
+    return paths;
   }
 
-  // The paths that changed since the last look; empty when none did.
-  std::vector<std::string> Changes() const {
+  // Adds the paths that changed since the last look; true when that look saw every change
+  // (the read left room for one more event, or found none).
+  bool ReadChanges(std::vector<std::string>& paths) const {
     alignas(inotify_event) char buffer[4096];
-    std::vector<std::string> paths;
     const ssize_t length = ::read(watch_, buffer, sizeof buffer);
     for (ssize_t at = 0; at < length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -197,8 +211,15 @@ class FuzzTree {
       }
       if (event->mask & IN_Q_OVERFLOW) paths.emplace_back("(too many changes)");
     }
-    return paths;
+    return length < 0 ||
+           static_cast<std::size_t>(length) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer;
   }
+
+  // A file that inputs are written to.
+  struct Input {
+    int descriptor = -1;
+    std::size_t length = 0;
+  };
 
   testing::PackageFixture package_;
   testing::TempTree marks_;
@@ -207,6 +228,7 @@ class FuzzTree {
   int watch_;
   std::vector<std::pair<int, std::string>> watched_;
   std::vector<std::string> logs_;
+  std::map<std::string, Input, std::less<>> inputs_;
 };
 
 // One program on the fake host, working in the tree's root (drive C's), its windows and mouse
@@ -248,15 +270,22 @@ bool FirstTime(Set& done, Key&& key) {
   return done.insert(std::forward<Key>(key)).second;
 }
 
+// Whether a run's keyboard holds a key from its start. A window's "Press a key" prompt makes the
+// same passes for every input unless a key answers it, so the runs that wait on no node have
+// one pressed at once (a wait would end on it).
+enum class Prompts { Waited, Answered };
+
 // The file of the tree holds the input while the operations run, each on a program of its own;
 // none of them may write that file or any other of the tree.
 template <class... Operations>
-void RunOnFile(const std::string& name, std::string_view bytes, Operations&&... operations) {
+void RunOnFile(Prompts prompts, const std::string& name, std::string_view bytes,
+               Operations&&... operations) {
   FuzzTree& tree = FuzzTree::Get();
   tree.Write(name, bytes);
   (
       [&] {
         FuzzProgram program;
+        if (prompts == Prompts::Answered) program.host.ScheduleInput(program.host.Now(), "\r");
         program.Run([&] { operations(program.state); });
       }(),
       ...);

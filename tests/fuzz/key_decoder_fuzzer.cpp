@@ -32,10 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = vigilor::fuzzing::AsText(data, size);
   double now = 100;
   std::size_t position = 0;
-  // One list for every chunk's events, as the keyboard keeps one for a read, with room for the
-  // most a chunk can give (one event a byte, and what was pending before it).
-  std::vector<vigilor::InputEvent> events;
-  events.reserve(64);
+  // One list for every chunk's events, as the keyboard keeps one for its reads, with room for
+  // the most a chunk can give (one event a byte, and what was pending before it); kept from
+  // input to input, so that no input pays for its room.
+  static std::vector<vigilor::InputEvent> events = [] {
+    std::vector<vigilor::InputEvent> list;
+    list.reserve(64);
+    return list;
+  }();
   while (position < input.size()) {
     const auto control = static_cast<std::uint8_t>(input[position++]);
     now += (control >> 5) * 0.02;

@@ -45,18 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto node = static_cast<std::int16_t>(data[size - 1] % (FuzzTree::Nodes + 1));
   if (node == 0) {
     vigilor::fuzzing::RunOnFile(
-        "Tolvane.cfg", bytes, [](ProgramState& state) { vigilor::CheckNodeConfiguration(state); });
+        vigilor::fuzzing::Prompts::Answered, "Tolvane.cfg", bytes,
+        [](ProgramState& state) { vigilor::CheckNodeConfiguration(state); });
     return 0;
   }
   if (LeavesTheTree(bytes, node)) return 0;
-  vigilor::fuzzing::RunOnFile("Tolvane.cfg", bytes, [node](ProgramState& state) {
-    const vigilor::UnitOperation operation(state, vigilor::ErrorUnit::Wait);
-    vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
-    vigilor::ReadNodeRecord(state, node, 0);
-    const std::string nodeDir = state.nodeConfig.NodeDir();
-    if (!vigilor::fuzzing::FirstTime(followed, nodeDir + '\0' + std::to_string(node))) return;
-    const std::string statusName = vigilor::FindNodeStatusFile(state, nodeDir);
-    vigilor::OpenNodeStatusFile(state, statusName, node);
-  });
+  vigilor::fuzzing::RunOnFile(
+      vigilor::fuzzing::Prompts::Answered, "Tolvane.cfg", bytes, [node](ProgramState& state) {
+        const vigilor::UnitOperation operation(state, vigilor::ErrorUnit::Wait);
+        vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
+        vigilor::ReadNodeRecord(state, node, 0);
+        const std::string nodeDir = state.nodeConfig.NodeDir();
+        if (!vigilor::fuzzing::FirstTime(followed, nodeDir + '\0' + std::to_string(node))) return;
+        const std::string statusName = vigilor::FindNodeStatusFile(state, nodeDir);
+        vigilor::OpenNodeStatusFile(state, statusName, node);
+      });
   return 0;
 }

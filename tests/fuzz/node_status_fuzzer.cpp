@@ -36,7 +36,8 @@ auto WaitOn(std::uint8_t choice) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  vigilor::fuzzing::RunOnFile(vigilor::fuzzing::FuzzTree::StatusFile,
+  vigilor::fuzzing::RunOnFile(vigilor::fuzzing::Prompts::Waited,
+                              vigilor::fuzzing::FuzzTree::StatusFile,
                               vigilor::fuzzing::AsText(data, size - 1), WaitOn(data[size - 1]));
   return 0;
 }

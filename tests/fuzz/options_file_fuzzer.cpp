@@ -8,7 +8,8 @@
 #include "prompt/attention_tone.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  vigilor::fuzzing::RunOnFile("Tolvane.opt", vigilor::fuzzing::AsText(data, size),
+  vigilor::fuzzing::RunOnFile(vigilor::fuzzing::Prompts::Answered, "Tolvane.opt",
+                              vigilor::fuzzing::AsText(data, size),
                               [](vigilor::ProgramState& state) {
                                 vigilor::LoadOptions(state);
                                 vigilor::AttentionTone(state);

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vigilor::fuzzing::RunOnFile(
-      "Tolvane.dat", vigilor::fuzzing::AsText(data, size),
+      vigilor::fuzzing::Prompts::Answered, "Tolvane.dat", vigilor::fuzzing::AsText(data, size),
       [](vigilor::ProgramState& state) { vigilor::ConfigMissingWindow(state); });
   return 0;
 }

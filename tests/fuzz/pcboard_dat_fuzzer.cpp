@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using vigilor::fuzzing::FuzzTree;
   static std::unordered_set<std::string> opened;
   vigilor::fuzzing::RunOnFile(
-      FuzzTree::BbsConfig(1), vigilor::fuzzing::AsText(data, size),
-      [](vigilor::ProgramState& state) {
+      vigilor::fuzzing::Prompts::Waited, FuzzTree::BbsConfig(1),
+      vigilor::fuzzing::AsText(data, size), [](vigilor::ProgramState& state) {
         const vigilor::UnitOperation operation(state, vigilor::ErrorUnit::Wait);
         vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
         state.NodeNumber = 1;

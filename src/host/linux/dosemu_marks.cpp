@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <memory>
 #include <unordered_map>
@@ -250,13 +251,18 @@ bool ForEachEntry(const std::string& path, Visit&& visit) {
   return true;
 }
 
-std::vector<std::string> MarkPlaces(const std::string& root) {
-  std::vector<std::string> places{root + "/" + std::string(MarkPlace)};
-  ForEachEntry(root, [&](int, std::string_view name, unsigned char) {
+// Adds the users' places under root to places; false when root cannot be listed.
+bool AddUserPlaces(const std::string& root, std::vector<std::string>& places) {
+  return ForEachEntry(root, [&](int, std::string_view name, unsigned char) {
     if (name.starts_with(UserPlacePrefix) && name != MarkPlace) {
       places.push_back(root + "/" + std::string(name) + "/" + std::string(MarkPlace));
     }
   });
+}
+
+std::vector<std::string> MarkPlaces(const std::string& root) {
+  std::vector<std::string> places{root + "/" + std::string(MarkPlace)};
+  AddUserPlaces(root, places);
   return places;
 }
 
@@ -418,7 +424,11 @@ bool MarksRefuse(HeldMarks held, ShareRequest share, DosAccess access) {
 
 std::vector<HeldMark> HeldMarkDirectoriesOf(const std::string& root, dev_t device, ino_t inode) {
   const LockedObject file{{::major(device), ::minor(device)}, static_cast<std::uint64_t>(inode)};
-  std::vector<MarkOfFile> marks = MarksOfFile(MarkPlaces(root), file);
+  std::vector<std::string> places;
+  // Where the root itself is not there, no place below it is: the open looks no further.
+  if (!AddUserPlaces(root, places) && (errno == ENOENT || errno == ENOTDIR)) return {};
+  places.insert(places.begin(), root + "/" + std::string(MarkPlace));
+  std::vector<MarkOfFile> marks = MarksOfFile(places, file);
   std::vector<HeldMark> held;
   if (marks.empty()) return held;
   const std::optional<std::vector<bool>> holds = HeldOnes(marks);
