@@ -32,7 +32,10 @@ void LoadOptions(ProgramState& state) {
 void CheckConfiguration(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::Configuration);
   CheckNodeConfiguration(state);
+  CheckOptionsRecord(state);
+}
 
+void CheckOptionsRecord(ProgramState& state) {
   // The check always sounds its report, whatever the options say.
   state.SoundEnabled = true;
   FileChannels& files = state.services.files;

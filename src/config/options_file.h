@@ -10,5 +10,8 @@ struct ProgramState;
 void LoadOptions(ProgramState& state);
 // Returns only when the package is configured; otherwise ends the program with exit code 10.
 void CheckConfiguration(ProgramState& state);
+// Its second half, after the check of Tolvane.cfg and under its error handling: Tolvane.opt's
+// length and version.
+void CheckOptionsRecord(ProgramState& state);
 
 }  // namespace vigilor

@@ -26,8 +26,8 @@ char UpperLetter(char c) {
 }  // namespace
 
 std::string Environment::EnvironmentValue(std::string_view name) const {
-  if (name.empty() ||
-      std::any_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '='; })) {
+  if (name.empty() || name.find(' ') != std::string_view::npos ||
+      name.find('=') != std::string_view::npos) {
     throw RunTimeError(ErrorNumbers::IllegalFunctionCall);
   }
   // Every mapping of a DOS name asks for TOLVANE_DRIVES: the names are compared in place.

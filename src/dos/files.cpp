@@ -354,8 +354,12 @@ std::string FileChannels::ReadTextLine(int channel) {
   while (open.PeekByte()) {
     const std::string_view ahead = open.Ahead();
     const std::size_t end = std::min(ahead.find(CarriageReturn), ahead.size());
-    for (const char byte : ahead.substr(0, end)) {
-      if (byte != '\0' && line.size() < static_cast<std::size_t>(LongestText)) line += byte;
+    // The line's part in this chunk, its NUL bytes left out, in runs between them.
+    constexpr auto longest = static_cast<std::size_t>(LongestText);
+    for (std::string_view part = ahead.substr(0, end); !part.empty() && line.size() < longest;) {
+      const std::size_t run = std::min(part.find('\0'), part.size());
+      line.append(part.substr(0, std::min(run, longest - line.size())));
+      part.remove_prefix(std::min(run + 1, part.size()));
     }
     open.Skip(end);
     if (end < ahead.size()) {

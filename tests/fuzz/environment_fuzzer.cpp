@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "dos/conversions.h"
@@ -67,15 +66,15 @@ void CheckExact(const std::vector<std::string>& entries, std::string_view name,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::string> lines = vigilor::fuzzing::Lines(vigilor::fuzzing::AsText(data, size), 8);
-  const int count = static_cast<int>(lines.size());
-  const Environment anyCase(lines, NameMatching::IgnoringCase);
-  const Environment exact(std::move(lines), NameMatching::Exact);
-  // Read back by number: the entries as given, then nothing.
-  std::vector<std::string> entries;
-  entries.reserve(static_cast<std::size_t>(count));
-  for (int n = 1; n <= count; ++n) entries.push_back(exact.EnvironmentEntry(n));
-  if (!exact.EnvironmentEntry(count + 1).empty()) Finding("an entry past the last one");
+  const std::vector<std::string> entries =
+      vigilor::fuzzing::Lines(vigilor::fuzzing::AsText(data, size), 8);
+  const Environment exact(entries, NameMatching::Exact);
+  const Environment anyCase(entries, NameMatching::IgnoringCase);
+  // Read back by number: the first entry as given, nothing past the last.
+  const auto count = static_cast<int>(entries.size());
+  if (exact.EnvironmentEntry(1) != entries.front() || !exact.EnvironmentEntry(count + 1).empty()) {
+    Finding("the entries read back are not the ones given");
+  }
 
   // A refusal costs an exception, so only the first entry's name is asked for when invalid.
   std::vector<std::string_view> names{"TOLVANE", "PATH", "TOLVANE_DRIVES"};

@@ -22,12 +22,23 @@ corpora="$(pwd)/tests/fuzz/corpus"
 mkdir -p "$work"
 targets=$(cd tests/fuzz/corpus && ls)
 status=0
+# The longest input of a target, where libFuzzer's 4096 bytes only repeat what shorter inputs
+# reach and slow every execution: the key decoder carries at most one unfinished sequence from
+# chunk to chunk, and the environment's names and values are compared and copied alike at any
+# length past a few hundred bytes.
+max_len() {
+  case $1 in
+    key_decoder) echo 512 ;;
+    environment) echo 512 ;;
+    *) echo 0 ;;
+  esac
+}
 run_one() {
   target=$1
   mkdir -p "$work/$target"
   # A second ending in a run of fake time is far too long: -timeout catches a hang.
   if "$build/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$work/$target-" \
+      -max_len="$(max_len "$target")" -print_final_stats=1 -artifact_prefix="$work/$target-" \
       "$work/$target" "$corpora/$target" >"$work/$target.log" 2>&1; then
     result=ok
   else
