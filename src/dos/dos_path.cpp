@@ -154,6 +154,42 @@ Entry MatchEntry(const std::string& directory, std::string_view component, bool 
   throw RunTimeErrorOf(*failure);
 }
 
+// Adds a name's components to those it starts below: both slashes separate, empty components
+// and "." are dropped, ".." drops the one before.
+void AddComponents(std::string_view rest, std::vector<std::string_view>& components) {
+  while (!rest.empty()) {
+    const auto separator = std::find_if(rest.begin(), rest.end(), IsSeparator);
+    const std::string_view component =
+        rest.substr(0, static_cast<std::size_t>(separator - rest.begin()));
+    rest.remove_prefix(std::min(component.size() + 1, rest.size()));
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.push_back(component);
+  }
+}
+
+// Matches the components a directory at a time, appending each entry found to path.
+void WalkComponents(const std::vector<std::string_view>& components, std::string& path) {
+  bool missing = false;
+  // While every component is the one given, the last one's exact name is the first look's
+  // path, which was just found missing.
+  bool asGiven = true;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string_view component = components[i];
+    if (missing) {
+      Append(path, component);
+      continue;
+    }
+    const Entry entry = MatchEntry(path, component, asGiven && i + 1 == components.size());
+    asGiven = asGiven && entry.name == component;
+    Append(path, entry.name);
+    missing = entry.directoryMissing;
+  }
+}
+
 // The mapping itself, on a host whose names are not DOS names. The name's components are views
 // into it, into the drive list and into the working directory, and the path is built in one
 // string: a name spelled as the files are costs one look and no copies.
@@ -187,19 +223,7 @@ HostPath MappedHostPath(std::string_view dosPath, const Environment& environment
     if (rest.empty() || !IsSeparator(rest[0])) components = std::move(current.workingComponents);
   }
 
-  // Both slashes separate; empty components are dropped.
-  while (!rest.empty()) {
-    const auto separator = std::find_if(rest.begin(), rest.end(), IsSeparator);
-    const std::string_view component =
-        rest.substr(0, static_cast<std::size_t>(separator - rest.begin()));
-    rest.remove_prefix(std::min(component.size() + 1, rest.size()));
-    if (component.empty() || component == ".") continue;
-    if (component == "..") {
-      if (!components.empty()) components.pop_back();
-      continue;
-    }
-    components.push_back(component);
-  }
+  AddComponents(rest, components);
 
   // A name spelled as the files are (as the BBS's own files mostly are) is there in one look;
   // any other is matched a component at a time. The exact name wins at every step, so the
@@ -210,21 +234,7 @@ HostPath MappedHostPath(std::string_view dosPath, const Environment& environment
   for (const std::string_view component : components) Append(path, component);
   if (components.empty() || HostEntryExists(path)) return {PathOutcome::Mapped, std::move(path)};
   path = root;
-  bool missing = false;
-  // While every component is the one given, the last one's exact name is the first look's
-  // path, which was just found missing.
-  bool asGiven = true;
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    const std::string_view component = components[i];
-    if (missing) {
-      Append(path, component);
-      continue;
-    }
-    const Entry entry = MatchEntry(path, component, asGiven && i + 1 == components.size());
-    asGiven = asGiven && entry.name == component;
-    Append(path, entry.name);
-    missing = entry.directoryMissing;
-  }
+  WalkComponents(components, path);
   return {PathOutcome::Mapped, std::move(path)};
 }
 

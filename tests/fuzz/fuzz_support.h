@@ -93,6 +93,7 @@ class FuzzTree {
   FuzzTree& operator=(const FuzzTree&) = delete;
   ~FuzzTree() {
     for (const auto& [name, input] : inputs_) ::close(input.descriptor);
+    for (const Log& log : logs_) ::close(log.descriptor);
     ::close(watch_);
   }
 
@@ -127,17 +128,20 @@ class FuzzTree {
     AllChanges();
   }
   // Since the input was written, nothing in the tree changed but the error logs: those the
-  // tree holds are made empty again, any other is removed.
+  // tree holds are cut back to their earlier entry, any other is removed.
   void ExpectUnchanged() {
     std::vector<std::string> changed = AllChanges();
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     for (const std::string& path : changed) {
       if (!path.ends_with(ErrorLog)) Finding("the program wrote a file it only reads");
-      ::unlink(path.c_str());
-      // A new file rather than the old one cut short: a disk's file system flushes a file
-      // emptied and written again at its close.
-      if (std::find(logs_.begin(), logs_.end(), path) != logs_.end()) WriteEmpty(path);
+      const auto log = std::find_if(logs_.begin(), logs_.end(),
+                                    [&](const Log& kept) { return kept.path == path; });
+      if (log == logs_.end()) {
+        ::unlink(path.c_str());
+      } else if (::ftruncate(log->descriptor, EarlierEntry.size()) != 0) {
+        Finding("an error log could not be cut back");
+      }
     }
     if (!changed.empty()) AllChanges();  // the resets' own
   }
@@ -155,14 +159,14 @@ class FuzzTree {
     }
     package_.WriteConfiguredPackage({}, nodeDirs);
     package_.WriteExe();
-    // An empty error log where a run's log lands (the working directory, the node
-    // directories), as on a BBS that has logged before: a run's log is written to a file that
-    // is there, which is emptied after each input, so that every input finds the same tree.
-    logs_.push_back(Path(std::string(ErrorLog)));
-    for (int node = 1; node <= Nodes; ++node) {
-      logs_.push_back(Path(NodeDir(node) + "/" + std::string(ErrorLog)));
-    }
-    for (const std::string& log : logs_) WriteEmpty(log);
+    // An error log with one earlier entry where a run's log lands (the working directory, the
+    // node directories), as on a BBS that has logged before: a run appends to a file that is
+    // there, which is cut back after each input, so that every input finds the same tree. A
+    // file cut to a length of its own, unlike one emptied, is not flushed to the disk when it
+    // is next closed.
+    KeepLog(Path(std::string(ErrorLog)));
+    for (int node = 1; node <= Nodes; ++node)
+      KeepLog(Path(NodeDir(node) + "/" + std::string(ErrorLog)));
     // The runs work in drive C's root, as a node would: names without a drive, and the error
     // log of a run that has no node directory yet, stay inside the tree.
     std::filesystem::current_path(root_);
@@ -184,10 +188,13 @@ class FuzzTree {
     watched_.emplace_back(handle, directory);
   }
 
-  static void WriteEmpty(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (descriptor == -1) Finding("an error log could not be made");
-    ::close(descriptor);
+  void KeepLog(std::string path) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor == -1 || ::write(descriptor, EarlierEntry.data(), EarlierEntry.size()) !=
+                                static_cast<ssize_t>(EarlierEntry.size())) {
+      Finding("an error log could not be made");
+    }
+    logs_.push_back({std::move(path), descriptor});
   }
 
   // Every path that changed since the last look, until the tree is quiet.
@@ -227,7 +234,13 @@ class FuzzTree {
   std::string root_;
   int watch_;
   std::vector<std::pair<int, std::string>> watched_;
-  std::vector<std::string> logs_;
+  // An error log of the tree, and the descriptor that cuts it back.
+  struct Log {
+    std::string path;
+    int descriptor;
+  };
+  static constexpr std::string_view EarlierEntry = "An earlier run's entry\r\n";
+  std::vector<Log> logs_;
   std::map<std::string, Input, std::less<>> inputs_;
 };
 
