@@ -50,7 +50,7 @@ void CheckRefused(const Environment& environment, std::string_view name) {
 }
 
 // Exactly: the value of the first entry spelled NAME=, empty when there is none.
-void CheckExact(const std::vector<std::string>& entries, std::string_view name,
+void CheckExact(const std::vector<std::string_view>& entries, std::string_view name,
                 const std::string& value) {
   for (const std::string_view entry : entries) {
     if (entry.size() > name.size() && entry[name.size()] == '=' && entry.starts_with(name)) {
@@ -66,10 +66,17 @@ void CheckExact(const std::vector<std::string>& entries, std::string_view name,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::string> entries =
-      vigilor::fuzzing::Lines(vigilor::fuzzing::AsText(data, size), 8);
-  const Environment exact(entries, NameMatching::Exact);
-  const Environment anyCase(entries, NameMatching::IgnoringCase);
+  // The entries as views of the input; each environment holds its own copy.
+  std::vector<std::string_view> entries;
+  entries.reserve(8);
+  for (std::string_view rest = vigilor::fuzzing::AsText(data, size);;) {
+    const std::size_t end = entries.size() + 1 < 8 ? rest.find('\n') : std::string_view::npos;
+    entries.push_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  const Environment exact({entries.begin(), entries.end()}, NameMatching::Exact);
+  const Environment anyCase({entries.begin(), entries.end()}, NameMatching::IgnoringCase);
   // Read back by number: the first entry as given, nothing past the last.
   const auto count = static_cast<int>(entries.size());
   if (exact.EnvironmentEntry(1) != entries.front() || !exact.EnvironmentEntry(count + 1).empty()) {
@@ -79,18 +86,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A refusal costs an exception, so only the first entry's name is asked for when invalid.
   std::vector<std::string_view> names{"TOLVANE", "PATH", "TOLVANE_DRIVES"};
   names.reserve(names.size() + entries.size());
-  for (const std::string_view entry : entries) {
-    const std::string_view name = entry.substr(0, entry.find('='));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string_view name = entries[i].substr(0, entries[i].find('='));
     if (NameIsValid(name)) {
       names.push_back(name);
-    } else if (entry.data() == entries.front().data()) {
+    } else if (i == 0) {
       CheckRefused(exact, name);
     }
   }
   for (const std::string_view name : names) {
     CheckExact(entries, name, ValueOf(exact, name));
-    // In any case: the same value whatever the case of the name asked for.
-    if (ValueOf(anyCase, name) != ValueOf(anyCase, vigilor::UpperCase(name))) {
+    // In any case: the same value whatever the case of the name asked for (a name in upper
+    // case already is its own upper case).
+    const std::string upper = vigilor::UpperCase(name);
+    const std::string value = ValueOf(anyCase, name);
+    if (upper != name && value != ValueOf(anyCase, upper)) {
       Finding("a lookup in any case depends on the name's case");
     }
   }
