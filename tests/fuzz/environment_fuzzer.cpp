@@ -99,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // In any case: the same value whatever the case of the name asked for (a name in upper
     // case already is its own upper case).
     const std::string upper = vigilor::UpperCase(name);
-    const std::string value = ValueOf(anyCase, name);
-    if (upper != name && value != ValueOf(anyCase, upper)) {
+    if (upper != name && ValueOf(anyCase, name) != ValueOf(anyCase, upper)) {
       Finding("a lookup in any case depends on the name's case");
     }
   }
