@@ -49,7 +49,10 @@ void ConfigMissingWindow(ProgramState& state) {
   state.errors.LocationCode = LocationCodes::ConfigMissingWindow;
   InstallErrorHandler(state, ErrorUnit::Configuration);
   OpenTextFile(state);
+  DrawConfigMissingWindow(state);
+}
 
+void DrawConfigMissingWindow(ProgramState& state) {
   WindowToolkit& windows = state.windows;
   windows.OpenWindow(MessageWindowLayout(9, 16));
 

@@ -15,5 +15,7 @@ void CheckNodeConfiguration(ProgramState& state);
 [[noreturn]] void EndNotConfigured(ProgramState& state);
 // The message window for a node configuration file without records; returns after the prompt.
 void ConfigMissingWindow(ProgramState& state);
+// The window itself, from the open text file, under the window's error handling.
+void DrawConfigMissingWindow(ProgramState& state);
 
 }  // namespace vigilor

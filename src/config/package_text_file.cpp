@@ -30,6 +30,11 @@ namespace {
 void OpenTextFile(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::StartUp);
   LoadOptions(state);
+  OpenTextFileInPackage(state);
+}
+
+void OpenTextFileInPackage(ProgramState& state) {
+  const UnitOperation operation(state, ErrorUnit::StartUp);
   FileChannels& files = state.services.files;
   files.CloseFile(PackageTextChannel);
   FileOpening(state, OpenedFileId::PackageText).OpenOrReport(ReportMissingText);

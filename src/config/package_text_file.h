@@ -10,6 +10,8 @@ struct ProgramState;
 // Reloads the options and opens the text file on channel 10; ends the program when it is
 // missing.
 void OpenTextFile(ProgramState& state);
+// Its second half: the text file opened afresh in the package directory found last.
+void OpenTextFileInPackage(ProgramState& state);
 // The text of line slot L, trailing blanks removed.
 std::string ReadPackageText(ProgramState& state, float line);
 
