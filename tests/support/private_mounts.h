@@ -5,12 +5,17 @@
 // mounts made through this object are taken down again when it goes.
 #pragma once
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vigilor::testing {
@@ -46,6 +51,20 @@ class PrivateMounts {
     return true;
   }
 
+  // The directory as it was below a mount made on its parent since (reached through the
+  // parent's descriptor, taken before), bound back in the same place.
+  bool BindBack(int oldParent, const std::string& name, const std::string& directory) {
+    if (!Entered()) return false;
+    const std::string source = "/proc/self/fd/" + std::to_string(oldParent) + "/" + name;
+    if (::mkdir(directory.c_str(), 0755) != 0 ||
+        ::mount(source.c_str(), directory.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+      whyNot_ = "cannot bind " + directory + " back: " + std::strerror(errno);
+      return false;
+    }
+    mounted_.push_back(directory);
+    return true;
+  }
+
  private:
   std::string whyNot_;
   std::vector<std::string> mounted_;
@@ -53,10 +72,22 @@ class PrivateMounts {
 
 // The machine's /tmp replaced, for this test alone, by an empty tmpfs: for the end-to-end tests
 // that need the real /tmp (the built program looks for dosemu2's marks there and nowhere
-// else). Made before anything of the test is put under /tmp.
+// else). Made before anything of the test is put under /tmp. A build tree that is itself under
+// /tmp (a checkout in /tmp/<name>) would be hidden: its top directory is bound back.
 class PrivateTmp : public PrivateMounts {
  public:
-  PrivateTmp() { MountTmpfs("/tmp"); }
+  PrivateTmp() {
+    std::error_code ignored;
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+    const std::string prefix = "/tmp/";
+    const std::string name =
+        program.starts_with(prefix)
+            ? program.substr(prefix.size(), program.find('/', prefix.size()) - prefix.size())
+            : "";
+    const int oldTmp = name.empty() ? -1 : ::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (MountTmpfs("/tmp") && oldTmp != -1) BindBack(oldTmp, name, prefix + name);
+    if (oldTmp != -1) ::close(oldTmp);
+  }
 };
 
 }  // namespace vigilor::testing
