@@ -173,9 +173,7 @@ double FloorOf(double value) {
 
 std::string UpperCase(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = UpperLetter(c);
   return result;
 }
 

@@ -19,5 +19,9 @@ double RoundToInteger(double value);
 double FloorOf(double value);
 // a-z to A-Z, every other byte unchanged.
 std::string UpperCase(std::string_view text);
+// The same for one byte.
+constexpr char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace vigilor

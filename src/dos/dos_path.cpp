@@ -22,10 +22,6 @@ bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char UpperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A drive letter and its host directory, a view into the TOLVANE_DRIVES value. Every mapping of
 // a name reads the list afresh, so a name costs no copies of it.
 struct DriveMapping {

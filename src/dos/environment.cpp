@@ -17,14 +17,6 @@ std::string Environment::EnvironmentEntry(int n) const {
   return entries_[static_cast<std::size_t>(n) - 1];
 }
 
-namespace {
-
-char UpperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-}  // namespace
-
 std::string Environment::EnvironmentValue(std::string_view name) const {
   if (name.empty() || name.find(' ') != std::string_view::npos ||
       name.find('=') != std::string_view::npos) {
