@@ -251,6 +251,11 @@ bool ForEachEntry(const std::string& path, Visit&& visit) {
   return true;
 }
 
+// The place under root that dosemu2 shares between its users.
+std::string SharedPlace(const std::string& root) {
+  return root + "/" + std::string(MarkPlace);
+}
+
 // Adds the users' places under root to places; false when root cannot be listed.
 bool AddUserPlaces(const std::string& root, std::vector<std::string>& places) {
   return ForEachEntry(root, [&](int, std::string_view name, unsigned char) {
@@ -261,7 +266,7 @@ bool AddUserPlaces(const std::string& root, std::vector<std::string>& places) {
 }
 
 std::vector<std::string> MarkPlaces(const std::string& root) {
-  std::vector<std::string> places{root + "/" + std::string(MarkPlace)};
+  std::vector<std::string> places{SharedPlace(root)};
   AddUserPlaces(root, places);
   return places;
 }
@@ -427,7 +432,7 @@ std::vector<HeldMark> HeldMarkDirectoriesOf(const std::string& root, dev_t devic
   std::vector<std::string> places;
   // Where the root itself is not there, no place below it is: the open looks no further.
   if (!AddUserPlaces(root, places) && (errno == ENOENT || errno == ENOTDIR)) return {};
-  places.insert(places.begin(), root + "/" + std::string(MarkPlace));
+  places.insert(places.begin(), SharedPlace(root));
   std::vector<MarkOfFile> marks = MarksOfFile(places, file);
   std::vector<HeldMark> held;
   if (marks.empty()) return held;
