@@ -80,17 +80,24 @@ void DecodeNodeStatusInto(const NodePlacement& placement, std::uint8_t bitmapByt
 }
 
 std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
-  auto& files = state.services.files;
   FileOpening(state, OpenedFileId::BbsConfig,
               AppendToDirectory(TrimText(nodeDir), OpenedFileOf(OpenedFileId::BbsConfig).name))
       .OpenOrReport(ReportMissingBbsFile);
+  return CheckNodeStatusFile(state, ReadStatusFileLine(state));
+}
+
+std::string ReadStatusFileLine(ProgramState& state) {
+  auto& files = state.services.files;
   std::string line41;
   for (int line = 1; line <= BbsConfigLinesRead; ++line) {
     std::string text = GuardedStep(state, [&] { return files.ReadTextLine(BbsConfigChannel); });
     if (line == StatusFileLine) line41 = std::move(text);
   }
   GuardedStep(state, [&] { files.CloseFile(BbsConfigChannel); });
+  return line41;
+}
 
+std::string CheckNodeStatusFile(ProgramState& state, std::string_view line41) {
   // Only looked for here: the wait opens it when it is ready to read it.
   FileOpening status(state, OpenedFileId::NodeStatus, NodeStatusFileName(line41));
   status.EndIfMissing(ReportMissingBbsFile);

@@ -67,6 +67,10 @@ std::string NodeStatusFileName(std::string_view line41);
 // Reads the node's PCBOARD.DAT to line 100 and returns the status file's name from line 41;
 // ends the program through the missing-file report when either file is absent.
 std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir);
+// Its two halves, once PCBOARD.DAT is open: the read to line 100, which closes the file and
+// returns line 41, and the look for the status file that line 41 names, which returns the name.
+std::string ReadStatusFileLine(ProgramState& state);
+std::string CheckNodeStatusFile(ProgramState& state, std::string_view line41);
 // Opens the status file for the wait and places the node; a node outside 1-10 ends the program
 // silently with exit code 5.
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node);

@@ -1,9 +1,10 @@
 // The environment block as the program reads it: every line is one NAME=value entry, read back
-// by its number. The names the program asks for (TOLVANE, PATH,
-// TOLVANE_DRIVES) and the name of every entry are looked up under both rules of name matching
-// (exactly, as on POSIX, and in any case, as on Windows), and an invalid name is refused; then
-// the drive list is read as the mapping of DOS names reads it. Nothing here looks at the disk: the
-// package lookup over PATH and the drives is the package_lookup target's.
+// by its number. The input's last byte chooses the rule of name matching (its low bit: exactly,
+// as on POSIX, or in any case, as on Windows), so that each execution builds one environment.
+// The names the program asks for (TOLVANE, PATH, TOLVANE_DRIVES) and the name of every entry
+// are looked up under that rule, and an invalid name is refused; then the drive list is read as
+// the mapping of DOS names reads it. Nothing here looks at the disk: the package lookup over
+// PATH and the drives is the package_lookup target's.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,20 +67,23 @@ void CheckExact(const std::vector<std::string_view>& entries, std::string_view n
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The entries as views of the input; each environment holds its own copy.
+  if (size == 0) return 0;
+  const NameMatching matching =
+      (data[size - 1] & 1) != 0 ? NameMatching::IgnoringCase : NameMatching::Exact;
+  // The entries as views of the input; the environment holds its own copy.
   std::vector<std::string_view> entries;
   entries.reserve(8);
-  for (std::string_view rest = vigilor::fuzzing::AsText(data, size);;) {
+  for (std::string_view rest = vigilor::fuzzing::AsText(data, size - 1);;) {
     const std::size_t end = entries.size() + 1 < 8 ? rest.find('\n') : std::string_view::npos;
     entries.push_back(rest.substr(0, end));
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
-  const Environment exact({entries.begin(), entries.end()}, NameMatching::Exact);
-  const Environment anyCase({entries.begin(), entries.end()}, NameMatching::IgnoringCase);
+  const Environment environment({entries.begin(), entries.end()}, matching);
   // Read back by number: the first entry as given, nothing past the last.
   const auto count = static_cast<int>(entries.size());
-  if (exact.EnvironmentEntry(1) != entries.front() || !exact.EnvironmentEntry(count + 1).empty()) {
+  if (environment.EnvironmentEntry(1) != entries.front() ||
+      !environment.EnvironmentEntry(count + 1).empty()) {
     Finding("the entries read back are not the ones given");
   }
 
@@ -91,20 +95,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (NameIsValid(name)) {
       names.push_back(name);
     } else if (i == 0) {
-      CheckRefused(exact, name);
+      CheckRefused(environment, name);
     }
   }
   for (const std::string_view name : names) {
-    CheckExact(entries, name, ValueOf(exact, name));
+    if (matching == NameMatching::Exact) {
+      CheckExact(entries, name, ValueOf(environment, name));
+      continue;
+    }
     // In any case: the same value whatever the case of the name asked for (a name in upper
     // case already is its own upper case).
     const std::string upper = vigilor::UpperCase(name);
-    if (upper != name && ValueOf(anyCase, name) != ValueOf(anyCase, upper)) {
+    if (upper != name && ValueOf(environment, name) != ValueOf(environment, upper)) {
       Finding("a lookup in any case depends on the name's case");
     }
   }
 
-  if (const auto drives = vigilor::MappedDrives(exact)) {
+  if (const auto drives = vigilor::MappedDrives(environment)) {
     for (const vigilor::MappedDrive& drive : *drives) {
       if (drive.letter < 'A' || drive.letter > 'Z') Finding("a drive letter not in upper case");
       if (drive.directory.empty()) Finding("a drive mapped to no directory");

@@ -1,18 +1,25 @@
 // Node 1's pcboard.dat as the input: a wait's preparation reads it to line 100 and takes the
-// status file's name from line 41, opens that file, and one display step reads it. The wait
-// starts at pcboard.dat (what leads there, Tolvane.opt and Tolvane.cfg, is the other targets'
-// input), and what follows the name is the same for every input that gives it: the status file
-// is opened and read once for each name.
+// status file's name from line 41, looks for that file, opens it, and one display step reads
+// it. The target starts at the open of pcboard.dat: what leads there (Tolvane.opt and
+// Tolvane.cfg) is the other targets' input, and the test that the file is there comes out the
+// same for every input. What follows the name is the same for every input that gives it: the
+// status file is looked for, opened and read once for each name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
 
 #include "errors/error_handler.h"
+#include "errors/opened_files.h"
 #include "fuzz_support.h"
 #include "nodewait/node_status_file.h"
 #include "nodewait/node_wait.h"
 #include "nodewait/waiting_screen.h"
+
+namespace {
+// Spelled as a wait builds it from the node directory.
+constexpr const char* BbsConfigName = "C:\\PCB\\NODE1\\pcboard.dat";
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using vigilor::fuzzing::FuzzTree;
@@ -23,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const vigilor::UnitOperation operation(state, vigilor::ErrorUnit::Wait);
         vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
         state.NodeNumber = 1;
-        const std::string name = vigilor::FindNodeStatusFile(state, "C:\\PCB\\NODE1");
-        if (!vigilor::fuzzing::FirstTime(opened, name)) return;
+        vigilor::FileOpening(state, vigilor::OpenedFileId::BbsConfig, BbsConfigName).Open();
+        const std::string line41 = vigilor::ReadStatusFileLine(state);
+        if (!vigilor::fuzzing::FirstTime(opened, vigilor::NodeStatusFileName(line41))) return;
+        const std::string name = vigilor::CheckNodeStatusFile(state, line41);
         vigilor::NodeWatch watch = vigilor::OpenNodeStatusFile(state, name, 1);
         const vigilor::WaitMode& mode = vigilor::WaitModeOf(vigilor::WaitDirection::Down);
         vigilor::ShowWaitingScreen(state, mode);
