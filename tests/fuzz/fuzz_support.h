@@ -26,6 +26,7 @@
 #include "dos/environment.h"
 #include "dos/run_time_error.h"
 #include "dos/run_time_services.h"
+#include "layout/package_records.h"
 #include "state/program_state.h"
 #include "support/bbs_fixture.h"
 #include "support/fake_host.h"
@@ -272,6 +273,15 @@ class FuzzProgram {
   RunTimeServices services;
   ProgramState state;
 };
+
+// For a wait that starts past the read of its node's record: the state holds the node
+// directory as that read of the tree's Tolvane.cfg leaves it, so that an error log lands in the
+// node's directory, as a real wait's does.
+inline void HoldNodeRecord(ProgramState& state, int node) {
+  const std::string directory = "C:\\PCB\\NODE" + std::to_string(node);
+  std::copy(directory.begin(), directory.end(),
+            state.nodeConfig.bytes.begin() + NodeConfigLayout::NodeDirOffset);
+}
 
 // Keys of the work already done, for a target whose costly part depends on a small part of its
 // input alone: the first input with a key does that work, the others skip it. Bounded, so that

@@ -25,6 +25,7 @@ auto WaitOn(std::uint8_t choice) {
     const vigilor::UnitOperation operation(state, vigilor::ErrorUnit::Wait);
     vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
     state.NodeNumber = node;
+    vigilor::fuzzing::HoldNodeRecord(state, node);
     vigilor::NodeWatch watch = vigilor::OpenNodeStatusFile(state, "C:\\PCB\\USERNET.XXX", node);
     const vigilor::WaitMode& mode = vigilor::WaitModeOf(direction);
     vigilor::ShowWaitingScreen(state, mode);

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const vigilor::UnitOperation operation(state, vigilor::ErrorUnit::Wait);
         vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
         state.NodeNumber = 1;
+        vigilor::fuzzing::HoldNodeRecord(state, 1);
         vigilor::FileOpening(state, vigilor::OpenedFileId::BbsConfig, BbsConfigName).Open();
         const std::string line41 = vigilor::ReadStatusFileLine(state);
         if (!vigilor::fuzzing::FirstTime(opened, vigilor::NodeStatusFileName(line41))) return;
