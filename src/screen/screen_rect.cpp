@@ -21,10 +21,6 @@ constexpr std::size_t FrameLength = 9;
 constexpr std::size_t ImageHeaderLength = 2;
 constexpr std::size_t ImageSpareLength = 2;
 
-bool OnScreen(int row, int column) {
-  return row >= 1 && row <= ScreenRows && column >= 1 && column <= ScreenColumns;
-}
-
 }  // namespace
 
 void SaveScreenRect(const ScreenBuffer& screen, int top, int left, int bottom, int right,
@@ -53,22 +49,29 @@ void RestoreScreenRect(ScreenBuffer& screen, int top, int left, const SavedImage
   const int rows = static_cast<unsigned char>(image[1]) + 1;
   // An image shorter than its header claims is not one that SaveScreenRect made.
   if (image.size() < static_cast<std::size_t>(rows * columns * 2) + ImageHeaderLength) return;
+  // Cells past the screen edge are dropped rather than written outside the buffer; the rest of
+  // each row is laid back as SaveScreenRect took it.
+  const int shownRows = std::min(rows, ScreenRows - top + 1);
+  const auto shownBytes =
+      static_cast<std::size_t>(std::min(columns, ScreenColumns - left + 1)) * sizeof(Cell);
+  const auto rowBytes = static_cast<std::size_t>(columns) * sizeof(Cell);
   std::size_t offset = ImageHeaderLength;
-  for (int row = top; row < top + rows; ++row) {
-    for (int column = left; column < left + columns; ++column, offset += 2) {
-      // Cells past the screen edge are dropped rather than written outside the buffer.
-      if (!OnScreen(row, column)) continue;
-      screen.At(row, column) = {static_cast<std::uint8_t>(image[offset]),
-                                static_cast<std::uint8_t>(image[offset + 1])};
-    }
+  for (int row = top; row < top + shownRows; ++row, offset += rowBytes) {
+    const std::span<Cell> cells = screen.WritableRow(row);
+    std::memcpy(&cells[static_cast<std::size_t>(left - 1)], image.data() + offset, shownBytes);
   }
 }
 
 void FillAttribute(ScreenBuffer& screen, int top, int left, int bottom, int right,
                    std::uint8_t attribute) {
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      if (OnScreen(row, column)) screen.At(row, column).attribute = attribute;
+  // Only the cells on the screen, and only their rows marked written.
+  const int first = std::max(left, 1);
+  const int last = std::min(right, ScreenColumns);
+  if (first > last) return;
+  for (int row = std::max(top, 1); row <= std::min(bottom, ScreenRows); ++row) {
+    const std::span<Cell> cells = screen.WritableRow(row);
+    for (int column = first; column <= last; ++column) {
+      cells[static_cast<std::size_t>(column - 1)].attribute = attribute;
     }
   }
 }
@@ -127,10 +130,13 @@ void ScrollRect(ScreenBuffer& screen, int top, int left, int bottom, int right, 
     const int row = up ? top + step : bottom - step;
     const int source = up ? row + distance : row - distance;
     const bool moved = up ? source <= bottom : source >= top;
-    const std::span<Cell> cells = screen.WritableRow(row);
-    for (int column = left; column <= right; ++column) {
-      cells[static_cast<std::size_t>(column - 1)] =
-          moved ? std::as_const(screen).At(source, column) : blank;
+    const std::span<Cell> cells = screen.WritableRow(row).subspan(
+        static_cast<std::size_t>(left - 1), static_cast<std::size_t>(right - left + 1));
+    if (moved) {
+      const Cell* from = &std::as_const(screen).At(source, left);
+      std::copy(from, from + cells.size(), cells.begin());
+    } else {
+      std::fill(cells.begin(), cells.end(), blank);
     }
   }
 }

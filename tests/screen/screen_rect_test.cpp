@@ -97,6 +97,12 @@ TEST_F(ScreenRectTest, FillAttributeChangesOnlyTheAttributes) {
   EXPECT_EQ(RowAttributes(screen, 4).substr(0, 8), "04040808");
   EXPECT_EQ(RowAttributes(screen, 5).substr(4, 6), "080805");
   EXPECT_EQ(screen.At(6, 3).attribute, 6);
+  // Across the screen's edges only the cells on it change.
+  FillAttribute(screen, ScreenRows, ScreenColumns - 1, ScreenRows + 2, ScreenColumns + 3, 0x70);
+  FillAttribute(screen, -2, 0, 0, 5, 0x70);
+  constexpr auto lastFour = static_cast<std::size_t>(ScreenColumns - 4) * 2;  // two digits a cell
+  EXPECT_EQ(RowAttributes(screen, ScreenRows).substr(lastFour), "19197070");
+  EXPECT_EQ(RowAttributes(screen, 1).substr(0, 4), "0101");
 }
 
 TEST_F(ScreenRectTest, DrawBoxFramesAndOptionallyFillsTheInterior) {
