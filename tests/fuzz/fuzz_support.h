@@ -105,6 +105,8 @@ class FuzzTree {
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
   static std::string NodeDir(int node) { return "PCB/NODE" + std::to_string(node); }
   static std::string BbsConfig(int node) { return NodeDir(node) + "/pcboard.dat"; }
+  // The node's directory as Tolvane.cfg names it.
+  static std::string DosNodeDir(int node) { return "C:\\PCB\\NODE" + std::to_string(node); }
 
   // The input as the file's whole content, in place, through a descriptor kept open for the
   // process; what the write itself reports is no finding. The file is cut only when the input
@@ -154,7 +156,7 @@ class FuzzTree {
         watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     std::vector<std::string> nodeDirs;
     for (int node = 1; node <= Nodes; ++node) {
-      nodeDirs.push_back("C:\\PCB\\NODE" + std::to_string(node));
+      nodeDirs.push_back(DosNodeDir(node));
       package_.WriteFile(BbsConfig(node), testing::BbsConfigText("C:\\PCB\\USERNET"));
       status_.SetNode(node, node <= 5, node <= 5 ? ' ' : '\0');
     }
@@ -278,7 +280,7 @@ class FuzzProgram {
 // directory as that read of the tree's Tolvane.cfg leaves it, so that an error log lands in the
 // node's directory, as a real wait's does.
 inline void HoldNodeRecord(ProgramState& state, int node) {
-  const std::string directory = "C:\\PCB\\NODE" + std::to_string(node);
+  const std::string directory = FuzzTree::DosNodeDir(node);
   std::copy(directory.begin(), directory.end(),
             state.nodeConfig.bytes.begin() + NodeConfigLayout::NodeDirOffset);
 }

@@ -15,15 +15,14 @@
 #include "nodewait/node_status_file.h"
 #include "nodewait/node_wait.h"
 #include "nodewait/waiting_screen.h"
-
-namespace {
-// Spelled as a wait builds it from the node directory.
-constexpr const char* BbsConfigName = "C:\\PCB\\NODE1\\pcboard.dat";
-}  // namespace
+#include "util/text_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using vigilor::fuzzing::FuzzTree;
   static std::unordered_set<std::string> opened;
+  // Spelled as a wait builds it from the node directory.
+  static const std::string bbsConfig = vigilor::AppendToDirectory(
+      FuzzTree::DosNodeDir(1), vigilor::OpenedFileOf(vigilor::OpenedFileId::BbsConfig).name);
   vigilor::fuzzing::RunOnFile(
       vigilor::fuzzing::Prompts::Waited, FuzzTree::BbsConfig(1),
       vigilor::fuzzing::AsText(data, size), [](vigilor::ProgramState& state) {
@@ -31,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
         state.NodeNumber = 1;
         vigilor::fuzzing::HoldNodeRecord(state, 1);
-        vigilor::FileOpening(state, vigilor::OpenedFileId::BbsConfig, BbsConfigName).Open();
+        vigilor::FileOpening(state, vigilor::OpenedFileId::BbsConfig, bbsConfig).Open();
         const std::string line41 = vigilor::ReadStatusFileLine(state);
         if (!vigilor::fuzzing::FirstTime(opened, vigilor::NodeStatusFileName(line41))) return;
         const std::string name = vigilor::CheckNodeStatusFile(state, line41);
