@@ -1,6 +1,6 @@
-// The host of the machine the program was built for: a Linux terminal (host/linux/) or the
-// Windows console (host/windows/). Each host defines this class once; nothing above the host
-// seam knows which one it got.
+// The host of the machine the program was built for: a POSIX terminal (host/posix/, for every
+// member of the family) or the Windows console (host/windows/). Each host defines this class
+// once; nothing above the host seam knows which one it got.
 #pragma once
 
 #include <cstddef>

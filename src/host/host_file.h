@@ -76,7 +76,7 @@ class HostFile {
 // conflict; never raises.
 bool HostCanOpenForReading(const std::string& path);
 // True when the host keeps the sharing convention on this file's file system: a sharing lock
-// taken through one open is seen by a second one. False when the file system has no locks;
+// the program takes on the file is seen by another opener. False when the file system has no locks;
 // any other failure of the test is raised (a missing file as the open's failure).
 bool HostShareInstalled(const std::string& path);
 // The file a path names now: which file it is and how long.

@@ -19,7 +19,7 @@
 #include "support/private_mounts.h"
 #include "support/temp_tree.h"
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
 namespace {
 
 using testing::ErrorOf;
@@ -356,4 +356,4 @@ TEST(DosemuMarksOnTmpfsTest, AFlockOfTheSameInodeOnAnotherFileSystemHoldsNoMark)
 }
 
 }  // namespace
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

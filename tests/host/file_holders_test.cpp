@@ -15,7 +15,7 @@
 #include "support/mark_holder.h"
 #include "support/temp_tree.h"
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
 namespace {
 
 using testing::LockHolder;
@@ -143,4 +143,4 @@ TEST(FileHoldersTest, ARefusedOpenCarriesItsHolders) {
 }
 
 }  // namespace
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

@@ -13,9 +13,9 @@
 namespace vigilor {
 namespace {
 
-using posix::HoldsUnseen;
-using posix::MountEntry;
-using posix::ParseMountLine;
+using linux_host::HoldsUnseen;
+using linux_host::MountEntry;
+using linux_host::ParseMountLine;
 
 TEST(MountTableTest, LinesGiveDeviceMountPointTypeAndBothSetsOfOptions) {
   const auto entry = ParseMountLine(

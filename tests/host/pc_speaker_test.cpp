@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
 namespace {
 
 class ToneDevice {
@@ -148,4 +148,4 @@ TEST(PcSpeakerRealTimeTest, APreviousTonesEndNeverSilencesTheNextOne) {
 }
 
 }  // namespace
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

@@ -7,7 +7,7 @@
 namespace vigilor::testing {
 
 std::string UseMarksRoot(std::string root) {
-  return posix::UseMarksRoot(std::move(root));
+  return linux_host::UseMarksRoot(std::move(root));
 }
 
 }  // namespace vigilor::testing

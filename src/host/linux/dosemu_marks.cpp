@@ -22,7 +22,9 @@
 
 #include "host/posix/system_calls.h"
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
+
+using posix::RetryAfterSignal;
 
 namespace {
 
@@ -491,4 +493,4 @@ MarkCensus CensusOfMarks(const std::string& root) {
   return census;
 }
 
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

@@ -17,7 +17,7 @@
 
 #include "host/host_file.h"
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
 
 // One part of a dosemu2 open, named by the suffix of its mark. The bare mark (no suffix) only
 // says that the file is open, which refuses nothing, so it is not read.
@@ -102,4 +102,4 @@ struct MarkCensus {
 };
 MarkCensus CensusOfMarks(const std::string& root);
 
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

@@ -11,7 +11,9 @@
 
 #include "host/posix/system_calls.h"
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
+
+using posix::RetryAfterSignal;
 
 namespace {
 
@@ -111,4 +113,4 @@ FileHolders MarkHolders(const std::vector<HeldMark>& held) {
   return holders;
 }
 
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

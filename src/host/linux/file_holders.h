@@ -14,7 +14,7 @@
 #include "host/file_holders.h"
 #include "host/linux/dosemu_marks.h"
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
 
 // The pid that a claimer's file in a mark's directory names: "LCK..4242_aB3dEf" is 4242. None
 // for any other name.
@@ -39,4 +39,4 @@ FileHolder HolderOfShareByteLock(const struct flock& found);
 // without a pid.
 FileHolders MarkHolders(const std::vector<HeldMark>& held);
 
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

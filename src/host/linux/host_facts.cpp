@@ -19,7 +19,7 @@
 
 namespace vigilor {
 
-using posix::MountEntry;
+using linux_host::MountEntry;
 using posix::RetryAfterSignal;
 
 namespace {
@@ -66,7 +66,7 @@ std::optional<MountEntry> MountOf(const std::string& path, dev_t device) {
     if (!best || entry.mountPoint.size() >= best->mountPoint.size()) best = entry;
   };
   for (std::string line; std::getline(mountInfo, line);) {
-    const std::optional<MountEntry> entry = posix::ParseMountLine(line);
+    const std::optional<MountEntry> entry = linux_host::ParseMountLine(line);
     if (!entry || !Holds(entry->mountPoint, real)) continue;
     keepInnermost(anyDevice, *entry);
     if (entry->device == deviceText) keepInnermost(onDevice, *entry);
@@ -75,13 +75,6 @@ std::optional<MountEntry> MountOf(const std::string& path, dev_t device) {
 }
 
 }  // namespace
-
-PathKind HostPathKind(const std::string& path) {
-  struct stat info {};
-  if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return PathKind::Nothing;
-  if (S_ISREG(info.st_mode)) return PathKind::File;
-  return S_ISDIR(info.st_mode) ? PathKind::Directory : PathKind::Other;
-}
 
 std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
   struct statfs system {};
@@ -108,12 +101,12 @@ std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
     magic << "type 0x" << std::hex << system.f_type;
     facts.type = magic.str();
   }
-  facts.holdsUnseen = posix::HoldsUnseen(facts.kind, facts.options);
+  facts.holdsUnseen = linux_host::HoldsUnseen(facts.kind, facts.options);
   return facts;
 }
 
 MarksSurvey HostMarksSurvey() {
-  const posix::MarkCensus census = posix::CensusOfMarks(posix::MarksRootInUse());
+  const linux_host::MarkCensus census = linux_host::CensusOfMarks(linux_host::MarksRootInUse());
   return {true, census.places, census.held};
 }
 
@@ -121,10 +114,11 @@ std::vector<std::string> HostHeldMarksOf(const std::string& path) {
   struct stat info {};
   std::vector<std::string> names;
   if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return names;
-  const posix::HeldMarks held =
-      posix::HeldMarksOf(posix::MarksRootInUse(), info.st_dev, info.st_ino);
-  for (std::size_t kind = 0; kind < posix::MarkKindCount; ++kind) {
-    if (held.test(kind)) names.emplace_back(posix::MarkSuffix(static_cast<posix::MarkKind>(kind)));
+  const linux_host::HeldMarks held =
+      linux_host::HeldMarksOf(linux_host::MarksRootInUse(), info.st_dev, info.st_ino);
+  for (std::size_t kind = 0; kind < linux_host::MarkKindCount; ++kind) {
+    if (held.test(kind))
+      names.emplace_back(linux_host::MarkSuffix(static_cast<linux_host::MarkKind>(kind)));
   }
   return names;
 }

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::string HoldsUnseen(FileSystemKind kind, const std::string& options) {
   return {};
 }
 
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

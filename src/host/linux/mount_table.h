@@ -8,7 +8,7 @@
 
 #include "host/host_facts.h"
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
 
 // One line of /proc/self/mountinfo, the fields the check reads.
 struct MountEntry {
@@ -27,4 +27,4 @@ std::optional<MountEntry> ParseMountLine(const std::string& line);
 // is known against them.
 std::string HoldsUnseen(FileSystemKind kind, const std::string& options);
 
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

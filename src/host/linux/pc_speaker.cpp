@@ -15,7 +15,11 @@
 #include "host/posix/system_calls.h"
 #include "host/posix/terminal_modes.h"
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
+
+using posix::RetryAfterSignal;
+using posix::SetToneDevice;
+using posix::WriteAll;
 namespace {
 
 constexpr std::size_t LongestDeviceScan = 32;
@@ -147,4 +151,4 @@ void PcSpeaker::StopAtDeadlines() {
   }
 }
 
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

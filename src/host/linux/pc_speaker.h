@@ -12,7 +12,7 @@
 
 #include "host/posix/posix_member.h"
 
-namespace vigilor::posix {
+namespace vigilor::linux_host {
 
 // The time the speaker's deadlines are kept in, and how its threads wait for them.
 class SpeakerClock {
@@ -30,7 +30,7 @@ class SpeakerClock {
   static SpeakerClock& Steady();
 };
 
-class PcSpeaker : public Speaker {
+class PcSpeaker : public posix::Speaker {
  public:
   // The speaker, when the host has one that this user may write to.
   static std::unique_ptr<PcSpeaker> Open();
@@ -57,4 +57,4 @@ class PcSpeaker : public Speaker {
   std::thread timer_;
 };
 
-}  // namespace vigilor::posix
+}  // namespace vigilor::linux_host

@@ -150,10 +150,9 @@ void ConsoleHost::SleepUntil(double untilSeconds) {
     if (foreground) {
       // To the deadline itself, so that the wake-up needs no look at the clock or the screen:
       // nothing draws while the program sleeps.
-      const timespec deadline = Deadline(untilSeconds);
-      const int slept = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+      const bool atDeadline = posix::SleepToDeadline(Deadline(untilSeconds));
       posix::ForgetForeground();
-      if (slept == 0) return;
+      if (atDeadline) return;
       continue;  // interrupted by a signal (a resize, a resume): redraw and sleep the rest
     }
     const timespec timeout = SleepTimeout(std::min(remaining, BackgroundLookSeconds));

@@ -20,13 +20,14 @@ using posix::RetryAfterSignal;
 
 namespace {
 
+// Every descriptor of a file goes through the member's sharing convention, which may need to
+// keep it open for a lock of the program's.
 int OpenDescriptor(const std::string& path, int flags) {
-  return RetryAfterSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
+  return posix::Shares().Open(path, flags);
 }
 
 void CloseDescriptor(int descriptor) {
-  // close is not retried: on Linux the descriptor is gone even when it reports EINTR.
-  if (descriptor >= 0) ::close(descriptor);
+  if (descriptor >= 0) posix::Shares().Close(descriptor);
 }
 
 // Closes a descriptor on every way out of an open that fails half-way.
@@ -149,7 +150,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   const FileIdentity identity = RequireRegularFile(descriptor, path, writing);
   FileHolders holders;
   const posix::Sharing sharing =
-      posix::ProbeSharing(descriptor, identity, path, writing, share, access, holders);
+      posix::Shares().Probe(descriptor, identity, path, writing, share, access, holders);
   if (sharing != posix::Sharing::Free) FailHeld(path, sharing, std::move(holders));
   const int statusFlags = mode == HostOpenMode::Appending ? O_APPEND : 0;
   if (RetryAfterSignal([&] { return ::fcntl(descriptor, F_SETFL, statusFlags); }) == -1) {
@@ -164,7 +165,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
       RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_END); }) == -1) {
     Fail(HostCall::Seek, path, errno);
   }
-  posix::AnnounceSharing(descriptor, path, share);
+  posix::Shares().Announce(descriptor, identity, path, share);
   native_ = std::make_unique<Native>(guard.Release(), identity);
 }
 
@@ -219,7 +220,9 @@ void HostFile::Close() {
   const bool written = native_->written;
   native_.reset();
   // A network file system may report a failed write only here.
-  if (::close(descriptor) == -1 && written && errno != EINTR) Failed(HostCall::Close, errno);
+  if (posix::Shares().Close(descriptor) == -1 && written && errno != EINTR) {
+    Failed(HostCall::Close, errno);
+  }
 }
 
 bool HostCanOpenForReading(const std::string& path) {
@@ -229,22 +232,15 @@ bool HostCanOpenForReading(const std::string& path) {
   if (!identity) return false;
   try {
     FileHolders holders;
-    return posix::ProbeSharing(guard.Get(), *identity, path, false, ShareRequest::DenyNone,
-                               DosAccess::Read, holders) == posix::Sharing::Free;
+    return posix::Shares().Probe(guard.Get(), *identity, path, false, ShareRequest::DenyNone,
+                                 DosAccess::Read, holders) == posix::Sharing::Free;
   } catch (const HostFailure&) {
     return false;
   }
 }
 
 bool HostShareInstalled(const std::string& path) {
-  const auto openForProbe = [&] {
-    const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
-    if (descriptor == -1) Fail(HostCall::Open, path, errno);
-    return descriptor;
-  };
-  DescriptorGuard holder(openForProbe());
-  DescriptorGuard observer(openForProbe());
-  return posix::SharingSeenAcross(holder.Get(), observer.Get(), path);
+  return posix::Shares().SeenAcross(path);
 }
 
 FileHolders HostFileHolders(const std::string& path) {
@@ -252,7 +248,7 @@ FileHolders HostFileHolders(const std::string& path) {
   if (guard.Get() == -1) return {};
   const std::optional<FileIdentity> identity = RegularFileIdentity(guard.Get());
   if (!identity) return {};
-  return posix::HoldersNow(guard.Get(), *identity);
+  return posix::Shares().HoldersNow(guard.Get(), *identity);
 }
 
 std::optional<NamedFile> HostNamedFile(const std::string& path) {
