@@ -32,7 +32,7 @@ std::string_view CallName(HostCall call);
 // What a check of the program's own found, where the system itself reported nothing.
 enum class HostFinding {
   None,
-  SymbolicLink,  // a file to be written is a link
+  SymbolicLink,  // a file to be written or created is a link
   Directory,     // only regular files are files here
   Fifo,
   Device,

@@ -172,6 +172,33 @@ TEST_F(StartupTest, NamesAreFoundWhateverTheirCaseOnDisk) {
 // The usage screen waits in real time before the run ends.
 class StartupRealTimeTest : public StartupTest {};
 
+// Only a missing Tolvane.cfg is made, and only in the package directory: a link there that
+// leads nowhere is an open that fails, and what it names is not made; a link to a file is read.
+// Real time: the error boxes' pauses.
+TEST_F(StartupRealTimeTest, NodeConfigurationIsNeverCreatedThroughALink) {
+  package.WriteOptions();
+  package.WriteShippedText();
+  const std::string link = package.Path("Tolvane.cfg");
+  std::filesystem::create_symlink(workingTree.Path("made.cfg"), link);
+  const RunResult dangling = RunWithTolvane({"/WaitDown:1:10"});
+  EXPECT_EQ(dangling.exitCode, 75);
+  EXPECT_NE(dangling.out.find("Path/file access error opening:"), std::string::npos)
+      << dangling.out;
+  EXPECT_EQ(dangling.err, "vigilor: " + link + " is a symbolic link: run-time error 75\n");
+  EXPECT_FALSE(workingTree.Exists("made.cfg"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+  workingTree.WriteFile("made.cfg", "");
+  const RunResult linked = RunWithTolvane({"/WaitDown:1:10"});
+  EXPECT_EQ(linked.exitCode, 10);
+  EXPECT_EQ(LinesOf(linked.out), kNotConfigured);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink("Tolvane.cfg", link);
+  EXPECT_EQ(RunWithTolvane({"/WaitDown:1:10"}).exitCode, 76);
+}
+
 // The usage screen follows every start-up check; the package files are only read on the way.
 TEST_F(StartupRealTimeTest, UsageScreenForATailWithoutCommandWordOrAnEmptyTail) {
   package.WriteConfiguredPackage();

@@ -132,6 +132,13 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   EXPECT_EQ(result.exitCode, 10u);
   EXPECT_EQ(LinesOf(result.out),
             (Lines{"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."}));
+  // A missing one is made empty, as a new file of its name.
+  std::filesystem::remove(package.Path("Tolvane.cfg"));
+  result = RunWindowsProgram(Vigilor(" /WaitDown:1:10", tolvane, working.Dir()));
+  EXPECT_EQ(result.exitCode, 10u);
+  EXPECT_EQ(LinesOf(result.out),
+            (Lines{"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."}));
+  EXPECT_EQ(package.ReadFile("Tolvane.cfg"), "");
 
   // The tail is the program's as typed: blanks and case are the program's own business.
   package.WriteConfiguredPackage();

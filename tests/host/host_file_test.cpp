@@ -107,6 +107,44 @@ TEST(HostFileTest, AFailedOpenSaysWhichCallFoundWhat) {
   }
 }
 
+// A missing file is made only as a new regular file of its own name: a link there that leads
+// nowhere is refused, and the file it names is not made; a link to a file reads that file.
+TEST(HostFileTest, AFileIsCreatedOnlyUnderItsOwnNameNeverThroughALink) {
+  TempTree tree;
+  tree.Write("elsewhere/real.cfg", "x");
+  for (const char* package : {"dangling", "linked", "loop"}) tree.MakeDirectory(package);
+  std::filesystem::create_symlink("../elsewhere/made.cfg", tree.Path("dangling/Tolvane.cfg"));
+  std::filesystem::create_symlink("../elsewhere/real.cfg", tree.Path("linked/Tolvane.cfg"));
+  std::filesystem::create_symlink("Tolvane.cfg", tree.Path("loop/Tolvane.cfg"));
+  const auto open = [&](const std::string& relative) {
+    HostFile file(tree.Path(relative), HostOpenMode::ReadCreating, ShareRequest::DenyNone,
+                  DosAccess::ReadWrite);
+    return file.ReadAt(0, 10);
+  };
+  tree.MakeDirectory("missing");
+  EXPECT_EQ(open("missing/Tolvane.cfg"), "");
+  EXPECT_TRUE(std::filesystem::is_regular_file(
+      std::filesystem::symlink_status(tree.Path("missing/Tolvane.cfg"))));
+  EXPECT_EQ(open("linked/Tolvane.cfg"), "x");
+  struct Case {
+    const char* path;
+    long error;
+    HostFinding finding;
+  };
+  for (const Case& c : {Case{"dangling/Tolvane.cfg", 0, HostFinding::SymbolicLink},
+                        Case{"loop/Tolvane.cfg", ELOOP, HostFinding::None}}) {
+    try {
+      open(c.path);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const HostFailure& failure) {
+      EXPECT_EQ(failure.Cause().error, c.error) << c.path;
+      EXPECT_EQ(failure.Cause().finding, c.finding) << c.path;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(tree.Path(c.path)));
+  }
+  EXPECT_FALSE(tree.Exists("elsewhere/made.cfg"));
+}
+
 TEST(HostFileTest, PathEntriesAreSeparatedByColons) {
   EXPECT_EQ(PathListSeparator(), ':');
 }

@@ -14,6 +14,7 @@
 #include "dos/run_time_error.h"
 #include "host/file_holders.h"
 #include "host/host_file.h"
+#include "host/windows/created_file.h"
 #include "support/error_of.h"
 #include "support/temp_tree.h"
 
@@ -233,6 +234,57 @@ TEST_F(WindowsFilesTest, AWritingOpenNeverReachesAnotherFile) {
   EXPECT_EQ(tree.Read("other.txt"), "other");
   EXPECT_FALSE(tree.Exists("made.txt"));
   if (names.size() < 5) GTEST_SKIP() << "links cannot be made here; tested: " << names.size();
+}
+
+// A missing file is made only under its own name: a link (a reparse point) there whose target
+// is missing is refused before anything is made, and so is one put there while the file was
+// made. Wine shows no reparse points, so the system's answers are given here.
+TEST(WindowsCreatingOpenTest, ALinkThatLeadsNowhereIsRefusedAndNothingIsMade) {
+  struct Case {
+    const char* what;
+    std::vector<bool> nameIsLink;  // the answers of the looks at the name, in turn
+    bool refused;
+  };
+  for (const Case& c : {Case{"a dangling link", {true}, true},
+                        Case{"a link put there meanwhile", {false, true}, true},
+                        Case{"a file made meanwhile", {false, false}, false}}) {
+    SCOPED_TRACE(c.what);
+    int creates = 0;
+    std::size_t looks = 0;
+    const CreatingOpenCalls calls{[] {
+                                    SetLastError(ERROR_FILE_NOT_FOUND);
+                                    return INVALID_HANDLE_VALUE;
+                                  },
+                                  [&] {
+                                    ++creates;
+                                    SetLastError(ERROR_FILE_EXISTS);
+                                    return INVALID_HANDLE_VALUE;
+                                  },
+                                  [&] { return c.nameIsLink.at(looks++); }};
+    try {
+      const HANDLE opened = OpenOrCreateNew("C:\\TOLVANE\\Tolvane.cfg", calls);
+      EXPECT_FALSE(c.refused);
+      EXPECT_EQ(opened, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    } catch (const HostFailure& failure) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(failure.Cause().finding, HostFinding::SymbolicLink);
+    }
+    EXPECT_EQ(creates, c.nameIsLink.size() > 1 ? 1 : 0);
+    EXPECT_EQ(looks, c.nameIsLink.size());
+  }
+}
+
+// The real system: a missing file is made empty, as a regular file; an existing one is read.
+TEST_F(WindowsFilesTest, AMissingFileIsMadeEmptyAsANewFile) {
+  const std::string name = tree.Path("Tolvane.cfg");
+  files.OpenFile(name, 1, 87, FileModes::RandomReadShared);
+  EXPECT_EQ(files.FileLength(1), 0);
+  EXPECT_EQ(GetFileAttributesA(name.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  files.CloseFile(1);
+  tree.Write("Tolvane.cfg", "x");
+  files.OpenFile(name, 1, 0, FileModes::BinaryReadShared);
+  EXPECT_EQ(files.ReadRecord(1, 1, 1), "x");
 }
 
 }  // namespace

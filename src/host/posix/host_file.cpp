@@ -102,6 +102,22 @@ std::optional<FileIdentity> RegularFileIdentity(int descriptor) {
   Fail(HostCall::Open, path, error);
 }
 
+// Created only when missing, so an existing file opens without any right to create; and only
+// as a new file of that very name (exclusive, following no link), so that a link that leads
+// nowhere cannot make the file it names, outside the directory the name is in.
+int OpenOrCreate(const std::string& path, int flags, bool creating) {
+  const int descriptor = OpenDescriptor(path, flags);
+  if (descriptor != -1 || errno != ENOENT || !creating) return descriptor;
+  const int made = OpenDescriptor(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (made != -1 || errno != EEXIST) return made;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    throw HostFailure({HostCall::Open, path, 0, HostFinding::SymbolicLink, {}});
+  }
+  // Made by another opener since the first look: opened as it is now.
+  return OpenDescriptor(path, flags);
+}
+
 [[noreturn]] void FailHeld(const std::string& path, posix::Sharing sharing, FileHolders holders) {
   const HostCall call =
       sharing == posix::Sharing::MarkHeld ? HostCall::MarkLookup : HostCall::LockProbe;
@@ -137,11 +153,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   // A file the program writes is never reached through a link that someone else may have put
   // in its place: the write would land in, or create, the file the link names.
   if (writing) flags |= O_NOFOLLOW;
-  int descriptor = OpenDescriptor(path, flags);
-  // Created only when missing, so an existing file opens without any right to create.
-  if (descriptor == -1 && errno == ENOENT && mode != HostOpenMode::ReadExisting) {
-    descriptor = OpenDescriptor(path, flags | O_CREAT);
-  }
+  const int descriptor = OpenOrCreate(path, flags, mode != HostOpenMode::ReadExisting);
   if (descriptor == -1) {
     if (writing) FailWritingOpen(path, errno);
     Fail(HostCall::Open, path, errno);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "host/windows/created_file.h"
 #include "host/windows/file_holders.h"
 #include "terminal/cp437.h"
 
@@ -135,6 +136,18 @@ bool IdentityOf(HANDLE handle, FileIdentity& identity) {
 
 }  // namespace
 
+HANDLE OpenOrCreateNew(const std::string& path, const CreatingOpenCalls& calls) {
+  const HANDLE existing = calls.openExisting();
+  if (existing != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return existing;
+  // Not found through the name, yet the name is there: a link that leads nowhere.
+  if (calls.nameIsLink()) FailFinding(path, HostFinding::SymbolicLink);
+  const HANDLE made = calls.createNew();
+  if (made != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return made;
+  // Something took the name since: a link again, or a file made by another opener.
+  if (calls.nameIsLink()) FailFinding(path, HostFinding::SymbolicLink);
+  return calls.openExisting();
+}
+
 struct HostFile::Native {
   explicit Native(HANDLE openHandle) : handle(openHandle) {}
   ~Native() {
@@ -153,7 +166,6 @@ HostFile::HostFile() = default;
 HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share,
                    DosAccess /*access*/)
     : path_(path) {
-  const DWORD disposition = mode == HostOpenMode::ReadExisting ? OPEN_EXISTING : OPEN_ALWAYS;
   const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
   // A file the program writes is never reached through a link (a reparse point) that someone
   // else may have put in its place: a link found there is refused, and one put there after
@@ -161,7 +173,16 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
   if (writing && IsLink(path)) FailFinding(path, HostFinding::SymbolicLink);
   const DWORD flags =
       writing ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
-  HandleGuard guard(OpenHandle(path, AccessFor(mode), ShareFlags(share), disposition, flags));
+  const auto open = [&](DWORD disposition, DWORD withFlags) {
+    return OpenHandle(path, AccessFor(mode), ShareFlags(share), disposition, withFlags);
+  };
+  HandleGuard guard(
+      mode == HostOpenMode::ReadCreating
+          ? OpenOrCreateNew(path,
+                            {[&] { return open(OPEN_EXISTING, flags); },
+                             [&] { return open(CREATE_NEW, flags | FILE_FLAG_OPEN_REPARSE_POINT); },
+                             [&] { return IsLink(path); }})
+          : open(mode == HostOpenMode::ReadExisting ? OPEN_EXISTING : OPEN_ALWAYS, flags));
   if (guard.Get() == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // Who keeps the program out, asked only once it is kept out.
