@@ -268,7 +268,9 @@ TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhere
   MarkPlace place(MarkPlace::Kind::PerUser, privateTmp);
   MarkHolder stale(place, bbs.Package().Path("Tolvane.cfg"), {".denyR"});
   stale.Abandon();
-  const std::string other = bbs.Package().Path("other");
+  // The other tmpfs goes on the private /tmp too, so that it is taken down with it: on a
+  // directory of the tree it would outlive the tree's removal and stay in TMPDIR.
+  const std::string other = "/tmp/other";
   std::filesystem::create_directory(other);
   if (!privateTmp.MountTmpfs(other)) GTEST_SKIP() << privateTmp.WhyNot();
   struct stat mark {};

@@ -17,7 +17,7 @@ drive=$work/w
 make_bbs_tree "$wine_run" "$package_text" "$drive" W 1
 
 exe=$(windows_name "$vigilor_exe")
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s cp \
+tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 -s cp \
   "cd '$drive' && TOLVANE='W:\\TOLVANE' '$wine_run' cmd /c \
    'chcp 437 >NUL & $exe /WaitUp:1:1 >W:\\cp437.txt & chcp 65001 >NUL & $exe /WaitUp:1:1 >W:\\cp65001.txt'; \
    echo \$? >'$work/exit'; sleep 60"
@@ -25,7 +25,7 @@ tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s cp \
 tries=0
 until [ -s "$work/exit" ]; do
   tries=$((tries + 1))
-  [ $tries -le 600 ] || { echo "cmd.exe did not end"; tmux -L "$socket" capture-pane -p -t cp; exit 1; }
+  [ $tries -le 600 ] || { echo "cmd.exe did not end"; tmux -S "$socket" capture-pane -p -t cp; exit 1; }
   sleep 0.1
 done
 

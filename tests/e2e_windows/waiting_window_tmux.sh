@@ -16,7 +16,7 @@ drive=$work/v
 # Node 3 stays up, entering a message, so the wait goes on.
 make_bbs_tree "$wine_run" "$package_text" "$drive" V 3 E
 
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s wait \
+tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 -s wait \
   "cd '$drive' && TOLVANE='V:\\TOLVANE' '$wine_run' '$vigilor_exe' /WaitDown:3:600; \
    echo \$? >'$work/exit'; sleep 60"
 
@@ -80,7 +80,7 @@ text_rows() { sed -e 's/\x1b\[[0-9;]*[A-Za-z]//g' -e 's/ *$//'; }
 
 tries=0
 until
-  tmux -L "$socket" capture-pane -p -e -N -t wait >"$work/capture"
+  tmux -S "$socket" capture-pane -p -e -N -t wait >"$work/capture"
   text_rows <"$work/capture" >"$work/windows.txt"
   [ "$(sed -n 13p "$work/windows.txt")" = "$(sed -n 13p "$screens/wait-counting.txt")" ]
 do
@@ -101,7 +101,7 @@ done
 [ $failed -eq 0 ] || exit 1
 
 # Ctrl-C is an ordinary key here too.
-tmux -L "$socket" send-keys -t wait C-c
+tmux -S "$socket" send-keys -t wait C-c
 tries=0
 until [ -s "$work/exit" ]; do
   tries=$((tries + 1))
@@ -110,5 +110,5 @@ until [ -s "$work/exit" ]; do
 done
 code=$(cat "$work/exit")
 [ "$code" = 15 ] || { echo "exit code $code, not 15"; exit 1; }
-tmux -L "$socket" capture-pane -p -t wait | grep -q 'User Abort' || { echo "no User Abort"; exit 1; }
+tmux -S "$socket" capture-pane -p -t wait | grep -q 'User Abort' || { echo "no User Abort"; exit 1; }
 echo "the pinned waiting window, cell by cell and in colour; a key aborts with 15"

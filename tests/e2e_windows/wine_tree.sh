@@ -1,11 +1,14 @@
 # Sourced by the Windows tmux tests: a scratch directory and tmux server of the test's own,
 # removed at exit, and a package and BBS tree on a drive letter of the Wine prefix.
 
-# start_scratch NAME: sets work (the scratch directory) and socket (the tmux server).
+# start_scratch NAME: sets work (the scratch directory) and socket (the tmux server's socket,
+# in that directory: never under the machine's /tmp/tmux-<uid>).
 start_scratch() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/vigilor-$1.XXXXXX")
-  socket="vigilor-$1-$$"
-  trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+  socket="$work/tmux.sock"
+  trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+  # A test stopped by a signal (ctest's timeout) cleans up too.
+  trap 'exit 1' HUP INT TERM
 }
 
 # The Windows name of a host path: drive Z: of the prefix is the host root.

@@ -1,10 +1,11 @@
-// A real terminal for the end-to-end tests: a tmux server of its own (its own socket) with one
-// 80 x 25 pane that runs a shell or a command. Keys go in through tmux; the pane comes back as
-// text rows or as cells whose colours are read from tmux's SGR codes into PC attributes.
+// A real terminal for the end-to-end tests: a tmux server of its own, its socket in a scratch
+// directory of the pane's own (never under the machine's /tmp/tmux-<uid>), with one 80 x 25
+// pane that runs a shell or a command. Keys go in through tmux; the pane comes back as text
+// rows or as cells whose colours are read from tmux's SGR codes into PC attributes.
 #pragma once
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_tree.h"
 
 extern char** environ;
 
@@ -186,21 +189,28 @@ class TmuxPane {
   TmuxPane() : TmuxPane("env PS1='$ ' sh") {}
   // A pane that runs a shell command; the pane goes when the command ends.
   explicit TmuxPane(const std::string& command)
-      : tmux_(FindOnPath("tmux")),
-        socket_("vigilor-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-    for (char& character : socket_) {
-      if (character == '/') character = '-';
-    }
+      : tmux_(FindOnPath("tmux")), socket_(directory_.Path("tmux.sock")) {
     Tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", command});
+    const std::string pid = Tmux({"display-message", "-p", "#{pid}"});
+    serverPid_ = static_cast<pid_t>(std::atol(pid.c_str()));
   }
-  ~TmuxPane() { Tmux({"kill-server"}); }
+  // The server goes with the pane, also when it does not answer kill-server; the socket goes
+  // with the directory.
+  ~TmuxPane() {
+    Tmux({"kill-server"});
+    if (serverPid_ <= 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::kill(serverPid_, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (::kill(serverPid_, 0) == 0) ::kill(serverPid_, SIGKILL);
+  }
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
   // Runs a tmux command on this pane's server; its output.
   std::string Tmux(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{tmux_, "-u", "-L", socket_};
+    std::vector<std::string> command{tmux_, "-u", "-S", socket_};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunCapturingOutput(command);
   }
@@ -260,11 +270,11 @@ class TmuxPane {
  private:
   // Output goes through a file, not a pipe: the tmux server that a command starts keeps the
   // descriptors it inherited, and a pipe would never reach its end.
-  static std::string RunCapturingOutput(const std::vector<std::string>& arguments) {
-    char outputPath[] = "/tmp/vigilor-tmux-output-XXXXXX";
-    const int output = mkstemp(outputPath);
+  std::string RunCapturingOutput(const std::vector<std::string>& arguments) const {
+    std::string outputPath = directory_.Path("output-XXXXXX");
+    const int output = mkstemp(outputPath.data());
     if (output < 0) return "";
-    unlink(outputPath);
+    unlink(outputPath.c_str());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
@@ -278,7 +288,7 @@ class TmuxPane {
     // A fixed environment, so that the pane is the same wherever the tests run.
     std::string path = "PATH=/usr/bin:/bin";
     std::string term = "TERM=xterm-256color";
-    std::string home = "HOME=/tmp";
+    std::string home = "HOME=" + directory_.Root().string();
     std::vector<char*> envp{path.data(), term.data(), home.data(), nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -295,8 +305,10 @@ class TmuxPane {
     return out;
   }
 
+  TempTree directory_;
   std::string tmux_;
   std::string socket_;
+  pid_t serverPid_ = 0;
 };
 
 }  // namespace vigilor::testing
