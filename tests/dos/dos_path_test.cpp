@@ -65,6 +65,8 @@ TEST_F(DosPathTest, DrivePathsMatchEntriesWithoutRegardToCase) {
       {"D:\\BBS\\NODE3\\pcboard.dat", "/D/Bbs/Node3/PCBOARD.DAT"},
       {"C:\\TOLVANE\\TOLVANE.ERR", "/C/Tolvane/TOLVANE.ERR"},
       {"C:\\MISSING\\Sub\\x", "/C/MISSING/Sub/x"},
+      // Through a regular file: no directory there either, not a listing's error.
+      {"C:\\TOLVANE\\TOLVANE.DAT\\NODE1\\x", "/C/Tolvane/Tolvane.DAT/NODE1/x"},
       {"C:\\Tolvane\\DATA", "/C/Tolvane/DATA"},
       {"C:\\Tolvane\\Data", "/C/Tolvane/Data"},
       {"C:\\TOLVANE\\.\\..\\tolvane\\\\Tolvane.dat", "/C/Tolvane/Tolvane.DAT"},

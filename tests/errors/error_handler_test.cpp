@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -28,6 +29,7 @@ using testing::FakeProgram;
 using testing::LogLines;
 using testing::RowAttributes;
 using testing::TempTree;
+using namespace std::string_literals;
 
 const std::string kHeaderStars(63, '*');
 // The fake host's local time is 22 December 2026, 10:15:30.
@@ -443,6 +445,45 @@ TEST(ErrorHandlerSecondError, EndsTheRunWithTheFirstError) {
             Concat({kHeader, {"Misc Error =  62", "  Error Code 0:0"}}));
 }
 
+// A host that lets another run append its entry to the log at the first time the program
+// asks for after the log was made: the handler asks for the time between its open of the log
+// and its write, where another run that fails at once may write its own entry.
+class OtherRunAppendsHost : public testing::FakeHost {
+ public:
+  explicit OtherRunAppendsHost(std::string log) : log_(std::move(log)) {}
+  LocalTime LocalNow() override {
+    if (!appended_ && std::filesystem::exists(log_)) {
+      std::ofstream(log_, std::ios::binary | std::ios::app) << "OTHER RUN\r\n";
+      appended_ = true;
+    }
+    return FakeHost::LocalNow();
+  }
+  bool Appended() const { return appended_; }
+
+ private:
+  std::string log_;
+  bool appended_ = false;
+};
+
+// The log is written at its end as it is at the write, not as it was at the open.
+TEST(ErrorLogAppendTest, AnEntryLandsAfterWhatAnotherRunAppendedSinceTheOpen) {
+  TempTree node;
+  OtherRunAppendsHost host(node.Path("TOLVANE.ERR"));
+  RunTimeServices services(host, Environment({}), {});
+  ProgramState state(services);
+  SetNodeDir(state, node.Root().string());
+  InstallErrorHandler(state, ErrorUnit::Wait);
+  try {
+    GuardedStep(state, [] { throw RunTimeError(ErrorNumbers::InputPastEndOfFile); });
+    ADD_FAILURE() << "the run went on";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.ExitCode(), 62);
+  }
+  ASSERT_TRUE(host.Appended());
+  EXPECT_EQ(LogLines(node.Read("TOLVANE.ERR")),
+            Concat({{"OTHER RUN"}, kHeader, {"Misc Error =  62", "  Error Code 0:0"}}));
+}
+
 // A run in a test has a current drive of its own: an error before any node directory is known
 // logs in that drive's root, inside the test's tree, never in the host's root.
 TEST(ErrorHandlerLogPlace, ARunWithoutANodeDirectoryLogsInItsOwnCurrentDrive) {
@@ -477,7 +518,8 @@ class ErrorLogRootTest : public ErrorHandlerTest {
 
 TEST_F(ErrorLogRootTest, BlankOrBareDriveNodeDirLogsInTheRootOfTheCurrentDrive) {
   if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "drive C: is the system's own here";
-  for (const std::string nodeDir : {"", "C:", " D: "}) {
+  // A NodeDir ends at its first NUL before it is looked at: "D:\0JUNK" is a bare drive too.
+  for (const std::string& nodeDir : {""s, "C:"s, " D: "s, "D:\0JUNK"s}) {
     std::filesystem::remove(DriveRoot() + "/TOLVANE.ERR");
     SetNodeDir(state(), nodeDir);
     EXPECT_EQ(RunStep(ErrorNumbers::DiskMediaError, 1), 72);

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host/host_file.h"
@@ -87,6 +88,24 @@ TEST(FileHoldersTest, HoldersAreSaidInOneClause) {
       {{}, "another program"},
   };
   for (const auto& c : cases) EXPECT_EQ(HoldersText(c.holders), c.text);
+}
+
+// The processes that claim marks come first, the marks nobody claims last: the line names the
+// process to look at before "another program".
+TEST(FileHoldersTest, ClaimedMarksComeBeforeUnclaimedOnes) {
+  testing::TempTree tree;
+  const LockHolder claimer(tree.Write("file", "x"), LockKind::DenyRead, LockStyle::Classic,
+                           "claimer");
+  tree.Write("claimed/LCK.." + std::to_string(claimer.Pid()) + "_aB3dEf", "");
+  const std::string unclaimed = tree.MakeDirectory("unclaimed");
+  const FileHolders holders =
+      MarkHolders({{MarkKind::NonCompat, unclaimed}, {MarkKind::DenyWrite, tree.Path("claimed")}});
+  ASSERT_EQ(holders.size(), 2u);
+  EXPECT_EQ(holders[0].pid, claimer.Pid());
+  EXPECT_EQ(holders[0].command, "claimer");
+  EXPECT_EQ(holders[0].marks, std::vector<std::string>{".denyW"});
+  EXPECT_EQ(holders[1].pid, 0);
+  EXPECT_EQ(holders[1].marks, std::vector<std::string>{".noncompat"});
 }
 
 // What --check asks: who holds the file now, from a second process's real lock or marks.

@@ -101,11 +101,13 @@ TEST(HostFactsTest, ShareByteHolderNamesTheLockAndWhoseItIs) {
 
 // In a marks root of the test's own: the census counts every held mark, whatever file it
 // names, and a file's own held marks are named by their suffixes; stale ones count nowhere.
+// The root holds the older shared place too, which is looked in once, as no user's place.
 TEST(HostFactsTest, HeldMarksAreCountedAndNamedPerFile) {
   testing::TempTree tree;
   const std::string status = tree.Write("USERNET.XXX", "status");
   const std::string other = tree.Write("OTHER.DAT", "other");
   const testing::MarkPlace place(testing::MarkPlace::Kind::PerUser);
+  const testing::MarkPlace older(testing::MarkPlace::Kind::Older, place.Root());
   MarksSurvey survey = HostMarksSurvey();
   EXPECT_TRUE(survey.kept);
   EXPECT_EQ(survey.places, (std::vector<std::string>{place.Root() + "/dosemu2_sh", place.Dir()}));
