@@ -11,7 +11,7 @@
 #include "errors/opened_files.h"
 #include "prompt/attention_tone.h"
 #include "prompt/usage_screen.h"
-#include "state/exit_codes.h"
+#include "state/endings.h"
 #include "state/program_state.h"
 
 namespace vigilor {
@@ -22,9 +22,9 @@ std::int32_t ConfiguredNodeCount(std::int32_t fileLength) {
 }
 
 void EndNotConfigured(ProgramState& state) {
-  ShowStartupReport(state.services.console,
-                    {"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."});
-  state.services.ExitProgram(ExitCodes::NotConfigured);
+  const Ending& ending = EndingOf(EndingId::NotConfigured);
+  ShowStartupReport(state.services.console, {EndingTexts::NotConfiguredTitle, ending.screenText});
+  state.services.ExitProgram(ending.exitCode);
 }
 
 void CheckNodeConfiguration(ProgramState& state) {
@@ -32,16 +32,25 @@ void CheckNodeConfiguration(ProgramState& state) {
   state.errors.LocationCode = LocationCodes::CheckConfiguration;
   InstallErrorHandler(state, ErrorUnit::Configuration);
   LoadOptions(state);
+  GuardedSteps steps(state);
+  CheckNodeRecords(state, steps);
+}
 
+std::int32_t CheckNodeRecords(ProgramState& state, StepRunner& steps) {
   FileChannels& files = state.services.files;
-  FileOpening(state, OpenedFileId::NodeConfigCheck).Open();
-  if (GuardedStep(state, [&] { return files.FileLength(ConfigCheckChannel); }) <
-      NodeConfigRecordLength) {
-    AttentionTone(state);
-    files.CloseAllFiles();
-    EndNotConfigured(state);
+  FileOpening(state, OpenedFileId::NodeConfigCheck).Open(steps);
+  const std::int32_t length = steps([&] { return files.FileLength(ConfigCheckChannel); });
+  if (length < NodeConfigRecordLength) {
+    steps.End({EndingId::NotConfigured,
+               "Tolvane.cfg is " + std::to_string(length) + " bytes: it holds no node record"},
+              [&] {
+                AttentionTone(state);
+                files.CloseAllFiles();
+                EndNotConfigured(state);
+              });
   }
   files.CloseAllFiles();
+  return length;
 }
 
 void ConfigMissingWindow(ProgramState& state) {

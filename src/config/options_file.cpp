@@ -1,6 +1,7 @@
 #include "config/options_file.h"
 
 #include <string>
+#include <string_view>
 
 #include "config/node_config_file.h"
 #include "config/package_directory.h"
@@ -14,17 +15,48 @@
 
 namespace vigilor {
 
+namespace {
+
+constexpr std::int16_t DefaultPositiveSetting = 5;
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// Why an options record does not make the package configured; empty when it does.
+std::string NotConfiguredCause(std::int32_t length, const std::string& versionTag) {
+  if (length != OptionsRecordLength) {
+    return "Tolvane.opt is " + std::to_string(length) + " bytes, not " +
+           std::to_string(OptionsRecordLength);
+  }
+  if (versionTag != OptionsLayout::ConfiguredVersionTag) {
+    return "Tolvane.opt's version tag is " + Quoted(versionTag) + ", not " +
+           Quoted(OptionsLayout::ConfiguredVersionTag);
+  }
+  return {};
+}
+
+}  // namespace
+
 void LoadOptions(ProgramState& state) {
   const UnitOperation operation(state, ErrorUnit::StartUp);
   FindPackageDirectory(state);
+  GuardedSteps steps(state);
+  ReadOptionsRecord(state, steps);
+}
+
+void ReadOptionsRecord(ProgramState& state, StepRunner& steps) {
   FileChannels& files = state.services.files;
   files.CloseFile(OptionsChannel);
-  FileOpening(state, OpenedFileId::Options).OpenOrReport(ReportMissingPackageFile);
-  if (GuardedStep(state, [&] { return files.FileLength(OptionsChannel); }) != OptionsRecordLength) {
-    EndWithFileReport(state, " Tolvane Not Configured!");
+  FileOpening(state, OpenedFileId::Options).OpenOrReport(steps, MissingPackageFile);
+  const std::int32_t length = steps([&] { return files.FileLength(OptionsChannel); });
+  if (length != OptionsRecordLength) {
+    const EndingId ending = EndingId::OptionsDamaged;
+    steps.End({ending, NotConfiguredCause(length, {})},
+              [&] { EndWithFileReport(state, ending, EndingOf(ending).screenText); });
   }
-  state.options.Assign(GuardedStep(
-      state, [&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
+  state.options.Assign(
+      steps([&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
   state.SoundEnabled = state.options.SoundFlag();
   files.CloseFile(OptionsChannel);
 }
@@ -36,22 +68,31 @@ void CheckConfiguration(ProgramState& state) {
 }
 
 void CheckOptionsRecord(ProgramState& state) {
+  GuardedSteps steps(state);
+  CheckOptionsRecord(state, steps);
+}
+
+void CheckOptionsRecord(ProgramState& state, StepRunner& steps) {
   // The check always sounds its report, whatever the options say.
   state.SoundEnabled = true;
   FileChannels& files = state.services.files;
-  FileOpening(state, OpenedFileId::OptionsCheck).Open();
-  state.options.Assign(GuardedStep(
-      state, [&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
-  const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(OptionsChannel); });
-  if (length == OptionsRecordLength &&
-      state.options.VersionTag() == OptionsLayout::ConfiguredVersionTag) {
-    if (state.options.PositiveSetting() <= 0) state.options.SetPositiveSetting(5);
+  FileOpening(state, OpenedFileId::OptionsCheck).Open(steps);
+  state.options.Assign(
+      steps([&] { return files.ReadRecord(OptionsChannel, std::nullopt, OptionsRecordLength); }));
+  const std::int32_t length = steps([&] { return files.FileLength(OptionsChannel); });
+  const std::string cause = NotConfiguredCause(length, state.options.VersionTag());
+  if (cause.empty()) {
+    if (state.options.PositiveSetting() <= 0) {
+      state.options.SetPositiveSetting(DefaultPositiveSetting);
+    }
     files.CloseAllFiles();
     return;
   }
-  AttentionTone(state);
-  files.CloseAllFiles();
-  EndNotConfigured(state);
+  steps.End({EndingId::NotConfigured, cause}, [&] {
+    AttentionTone(state);
+    files.CloseAllFiles();
+    EndNotConfigured(state);
+  });
 }
 
 }  // namespace vigilor

@@ -8,7 +8,7 @@
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
 #include "layout/package_text_layout.h"
-#include "state/exit_codes.h"
+#include "state/endings.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -19,10 +19,11 @@ namespace {
 [[noreturn]] void ReportMissingText(ProgramState& state, const std::string& name) {
   NoteMissingFile(state, name);
   ShowStartupReport(state.services.console,
-                    {"Tolvane Text File Not Found!", "File name : " + name, "Exiting"});
+                    {EndingOf(EndingId::TextFileMissing).screenText,
+                     std::string(EndingTexts::TextFileLabel) + name, EndingTexts::TextFileEnd});
   state.services.files.CloseAllFiles();
   // The run did not wait, so it must not end as a success would.
-  state.services.ExitProgram(ExitCodes::FileMissing);
+  state.services.ExitProgram(EndingOf(EndingId::TextFileMissing).exitCode);
 }
 
 }  // namespace
@@ -34,10 +35,17 @@ void OpenTextFile(ProgramState& state) {
 }
 
 void OpenTextFileInPackage(ProgramState& state) {
+  GuardedSteps steps(state);
+  OpenTextFileInPackage(state, steps);
+}
+
+void OpenTextFileInPackage(ProgramState& state, StepRunner& steps) {
   const UnitOperation operation(state, ErrorUnit::StartUp);
   FileChannels& files = state.services.files;
   files.CloseFile(PackageTextChannel);
-  FileOpening(state, OpenedFileId::PackageText).OpenOrReport(ReportMissingText);
+  static constexpr MissingFileReport MissingText{EndingId::TextFileMissing, &NameAsLookedFor,
+                                                 &ReportMissingText};
+  FileOpening(state, OpenedFileId::PackageText).OpenOrReport(steps, MissingText);
 }
 
 std::string ReadPackageText(ProgramState& state, float line) {

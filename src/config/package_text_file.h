@@ -6,12 +6,14 @@
 namespace vigilor {
 
 struct ProgramState;
+class StepRunner;
 
 // Reloads the options and opens the text file on channel 10; ends the program when it is
 // missing.
 void OpenTextFile(ProgramState& state);
 // Its second half: the text file opened afresh in the package directory found last.
 void OpenTextFileInPackage(ProgramState& state);
+void OpenTextFileInPackage(ProgramState& state, StepRunner& steps);
 // The text of line slot L, trailing blanks removed.
 std::string ReadPackageText(ProgramState& state, float line);
 

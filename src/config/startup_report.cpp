@@ -4,7 +4,7 @@
 
 #include "dos/dos_path.h"
 #include "errors/error_handler.h"
-#include "state/exit_codes.h"
+#include "state/endings.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -16,19 +16,19 @@ constexpr double ReportToneTicks = 10;
 }  // namespace
 
 void NoteMissingFile(ProgramState& state, std::string_view name) {
-  state.errors.AddDiagnostic("vigilor: " + std::string(name) +
-                             " not found: " + LookupText(name, state.services.environment));
+  state.errors.AddDiagnostic("vigilor: " + MissingFileCause(name, state.services.environment));
 }
 
-void EndWithFileReport(ProgramState& state, std::string_view secondLine) {
-  ShowStartupReport(state.services.console, {"  *** Tolvane v1.0 ***", secondLine, "  Exiting..."});
+void EndWithFileReport(ProgramState& state, EndingId ending, std::string_view secondLine) {
+  ShowStartupReport(state.services.console,
+                    {EndingTexts::FrameTitle, secondLine, EndingTexts::FrameEnd});
   GuardedStep(state, [&] { state.services.sound.PlayTone(ReportToneFrequency, ReportToneTicks); });
-  state.services.ExitProgram(ExitCodes::FileMissing);
+  state.services.ExitProgram(EndingOf(ending).exitCode);
 }
 
 void ReportMissingFile(ProgramState& state, std::string_view shownName) {
   NoteMissingFile(state, shownName);
-  EndWithFileReport(state, "  " + std::string(shownName) + " not found!");
+  EndWithFileReport(state, EndingId::FileMissing, MissingFileText(shownName));
 }
 
 void ReportMissingPackageFile(ProgramState& state, const std::string& name) {

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "dos/console.h"
+#include "errors/opened_files.h"
+#include "util/text_helpers.h"
 
 namespace vigilor {
 
@@ -22,9 +24,10 @@ inline void ShowStartupReport(Console& console, std::initializer_list<std::strin
 // with where it was looked for (dos/dos_path.h: LookupText).
 void NoteMissingFile(ProgramState& state, std::string_view name);
 
-// The framed report of a missing or damaged file ("  *** Tolvane v1.0 ***", the given line,
-// "  Exiting..."), a 10-tick tone, and exit code 5.
-[[noreturn]] void EndWithFileReport(ProgramState& state, std::string_view secondLine);
+// The framed report of a missing or damaged file (the frame's title, the given line, its end), a
+// 10-tick tone, and the ending's exit code.
+[[noreturn]] void EndWithFileReport(ProgramState& state, EndingId ending,
+                                    std::string_view secondLine);
 
 // The framed report of a missing file ("  <name> not found!"), with the name shown as given.
 [[noreturn]] void ReportMissingFile(ProgramState& state, std::string_view shownName);
@@ -32,5 +35,14 @@ void NoteMissingFile(ProgramState& state, std::string_view name);
 // was looked for, a file of the BBS's own as a DOS program shows it.
 [[noreturn]] void ReportMissingPackageFile(ProgramState& state, const std::string& name);
 [[noreturn]] void ReportMissingBbsFile(ProgramState& state, const std::string& name);
+
+// A name as it was looked for.
+inline std::string NameAsLookedFor(std::string_view name) {
+  return std::string(name);
+}
+inline constexpr MissingFileReport MissingPackageFile{EndingId::FileMissing, &NameAsLookedFor,
+                                                      &ReportMissingPackageFile};
+inline constexpr MissingFileReport MissingBbsFile{EndingId::FileMissing, &ShownName,
+                                                  &ReportMissingBbsFile};
 
 }  // namespace vigilor

@@ -11,7 +11,7 @@
 #include "errors/opened_files.h"
 #include "nodewait/node_wait.h"
 #include "prompt/usage_screen.h"
-#include "state/exit_codes.h"
+#include "state/endings.h"
 #include "state/program_state.h"
 
 namespace vigilor {
@@ -43,9 +43,10 @@ void CheckFileSharing(ProgramState& state, bool shareInstalled, bool netWareShel
   console.ClearScreen();
   state.services.files.CloseAllFiles();
   GuardedStep(state, [&] { state.services.sound.PlayTone(1000, 1); });
-  console.WriteLine("DOS Share / Novell not detected.  See Tolvane.doc for information.");
+  const Ending& ending = EndingOf(EndingId::NoFileSharing);
+  console.WriteLine(ending.screenText);
   // The run did not wait, so it must not end as a success would.
-  state.services.ExitProgram(ExitCodes::NoFileSharing);
+  state.services.ExitProgram(ending.exitCode);
 }
 
 void MainSequence(ProgramState& state) {

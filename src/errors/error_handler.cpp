@@ -15,9 +15,7 @@ namespace vigilor {
 
 namespace {
 
-constexpr std::string_view PermissionText = "  Permission denied opening file :";
 constexpr int ReportPauseSeconds = 10;
-constexpr int RetryPauseSeconds = 5;
 constexpr int ConflictWindowHandle = 7;
 constexpr std::size_t BlankedNodeDirLength = 2;
 constexpr int EndingRow = 23;
@@ -162,21 +160,26 @@ void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fil
                      ErrorLog& log, const std::optional<HostCause>& cause) {
   WindowToolkit& windows = state.windows;
   windows.OpenWindow(ConflictWindowLayout());
-  PrintAt(windows, 1, 4, PermissionText);
+  PrintAt(windows, 1, 4, EndingTexts::ConflictHeading);
   PrintAt(windows, 2, 4, "  " + fileName);
   PrintAt(windows, 4, 0, "  " + ErrorCodeText(state));
   windows.DrawWindowSeparator(3);
 
   std::int16_t& count = state.errors.retryCount[static_cast<int>(unit)];
   if (count == 1) {
-    log.Line(PermissionText);
+    log.Line(EndingTexts::ConflictHeading);
     log.Line("  " + fileName);
     log.Line("  " + fileName);
     log.Line("");
   }
-  const std::string tried = "  Tried" + NumberText(count) + " Times.  Aborting.";
+  const Ending& ending = EndingOf(EndingId::SharingConflict);
+  const std::string tried =
+      std::string(EndingTexts::ConflictTried) + NumberText(count) + std::string(ending.screenText);
   if (count < MaxRetries) {
-    PrintAt(windows, 6, 0, "  ReTry #" + std::to_string(count + 1) + " in 5 Seconds");
+    PrintAt(windows, 6, 0,
+            std::string(EndingTexts::ConflictRetry) + std::to_string(count + 1) +
+                std::string(EndingTexts::ConflictRetryIn) + std::to_string(RetryPauseSeconds) +
+                std::string(EndingTexts::ConflictRetrySeconds));
     log.Line(tried);
     log.Write();
     state.services.clock.PauseSeconds(RetryPauseSeconds);
@@ -198,11 +201,11 @@ void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fil
   console.MoveCursor(EndingRow, 1);
   // The closed window took the text with it: the final screen (and so the plain output of a
   // run without a terminal) still says why the run ended, where the waits say it.
-  std::string ending = tried;
-  console.WriteText(CentreText(ending));
+  std::string endingLine = tried;
+  console.WriteText(CentreText(endingLine));
   // The run never got past the conflict, so it must not end as a success would.
-  NoteEndingError(state.errors, ErrorNumbers::PermissionDenied, cause);
-  state.services.ExitProgram(ErrorNumbers::PermissionDenied);
+  NoteEndingError(state.errors, ending.exitCode, cause);
+  state.services.ExitProgram(ending.exitCode);
 }
 
 void ShowErrorTexts(ProgramState& state) {

@@ -11,13 +11,12 @@
 #include <utility>
 
 #include "dos/run_time_error.h"
+#include "state/endings.h"
 #include "state/error_state.h"
 
 namespace vigilor {
 
 struct ProgramState;
-
-inline constexpr int MaxRetries = 40;
 
 // Installs the unit's instance for the rest of the run and makes it the active one.
 void InstallErrorHandler(ProgramState& state, ErrorUnit unit);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dos/dos_path.h"
 #include "errors/error_handler.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
@@ -38,23 +39,54 @@ FileOpening::FileOpening(ProgramState& state, const OpenedFile& file, std::strin
   if (file_.kind == FileKind::Package) NameFileToHandler(state, file_, name_);
 }
 
-void FileOpening::EndIfMissing(MissingFileReport report) {
-  if (!FileExists(name_, state_.services.environment)) report(state_, name_);
+std::string MissingFileCause(std::string_view shownName, const Environment& environment) {
+  return std::string(shownName) + " not found: " + LookupText(shownName, environment);
+}
+
+void FileOpening::EndIfMissing(StepRunner& steps, const MissingFileReport& report) {
+  const Environment& environment = state_.services.environment;
+  if (FileExists(name_, environment)) return;
+  steps.End({report.ending, MissingFileCause(report.shownName(name_), environment)},
+            [&] { report.report(state_, name_); });
+}
+
+void FileOpening::Open(StepRunner& steps) {
+  NameFileToHandler(state_, file_, name_);
+  steps.OpenFile(file_, name_);
 }
 
 void FileOpening::Open() {
-  NameFileToHandler(state_, file_, name_);
-  GuardedStep(state_, [&] {
-    state_.services.files.OpenFile(name_, file_.channel, file_.recordLength, file_.modeWord,
-                                   file_.missing);
-  });
+  GuardedSteps steps(state_);
+  Open(steps);
 }
 
 bool ProbeFileSharing(ProgramState& state, SharingProbeFile file) {
+  GuardedSteps steps(state);
+  return ProbeFileSharing(state, file, steps);
+}
+
+bool ProbeFileSharing(ProgramState& state, SharingProbeFile file, StepRunner& steps) {
   const OpenedFile& probed = OpenedFileOf(file.id);
   const std::string name = state.PackageDir + std::string(probed.name);
   NameFileToHandler(state, probed, name);
-  return GuardedStep(state, [&] { return ShareInstalled(name, state.services.environment); });
+  return steps([&] { return ShareInstalled(name, state.services.environment); });
+}
+
+void GuardedSteps::OpenFile(const OpenedFile& file, const std::string& name) {
+  GuardedStep(state_, [&] {
+    state_.services.files.OpenFile(name, file.channel, file.recordLength, file.modeWord,
+                                   file.missing);
+  });
+}
+
+void GuardedSteps::End(const EndingMet& ending, FunctionRef<void()> report) {
+  report();
+  // Every report ends the run itself; one that returned still ends it as its row says.
+  state_.services.ExitProgram(EndingOf(ending.id).exitCode);
+}
+
+void GuardedSteps::RunStep(FunctionRef<void()> step) {
+  GuardedStep(state_, step);
 }
 
 }  // namespace vigilor

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "dos/environment.h"
 #include "dos/files.h"
+#include "errors/step_runner.h"
 #include "layout/package_records.h"
 #include "state/error_state.h"
 
@@ -203,8 +205,17 @@ using PackageFile = FileOfKind<FileKind::Package>;
 using OpenerNamedFile = FileOfKind<FileKind::OpenerNamed>;
 using SharingProbeFile = FileOfKind<FileKind::SharingProbe>;
 
-// The opener's report of a file that is not there, given the name looked for; it ends the run.
-using MissingFileReport = void (*)(ProgramState& state, const std::string& name);
+// The opener's report of a file that is not there: the ending it is, the name as the report
+// shows it (from the name looked for), and the report itself, which ends the run.
+struct MissingFileReport {
+  EndingId ending;
+  std::string (*shownName)(std::string_view name);
+  void (*report)(ProgramState& state, const std::string& name);
+};
+
+// What the report of a missing file says on standard error after "vigilor: ": the name as
+// shown, and where it was looked for or why a file that is there cannot be read.
+std::string MissingFileCause(std::string_view shownName, const Environment& environment);
 
 // One open of a file of the table. It tells the handler which file a run-time error from here
 // on concerns (FileCode, and the name as opened): a package file at once, where the opener
@@ -220,14 +231,16 @@ class FileOpening {
 
   // The name the file is opened under (not trimmed).
   const std::string& Name() const { return name_; }
-  // The opener's look for the file: a file that is not there ends the run with its report.
-  void EndIfMissing(MissingFileReport report);
-  // Opens it on the entry's channel; a sharing conflict is retried by the handler.
+  // The opener's look for the file: a file that is not there is the report's ending.
+  void EndIfMissing(StepRunner& steps, const MissingFileReport& report);
+  // Opens it on the entry's channel, as the runner opens files; without a runner as a guarded
+  // step, a sharing conflict retried by the handler.
+  void Open(StepRunner& steps);
   void Open();
   // The look, then the open: how an opener opens a file that may be missing.
-  void OpenOrReport(MissingFileReport report) {
-    EndIfMissing(report);
-    Open();
+  void OpenOrReport(StepRunner& steps, const MissingFileReport& report) {
+    EndIfMissing(steps, report);
+    Open(steps);
   }
 
  private:
@@ -238,8 +251,9 @@ class FileOpening {
   std::string name_;
 };
 
-// The file-sharing test on the package file, as one guarded step; the handler is told the file
-// first, as by a FileOpening.
+// The file-sharing test on the package file, as one step; the handler is told the file first,
+// as by a FileOpening.
+bool ProbeFileSharing(ProgramState& state, SharingProbeFile file, StepRunner& steps);
 bool ProbeFileSharing(ProgramState& state, SharingProbeFile file);
 
 }  // namespace vigilor

@@ -8,7 +8,7 @@
 #include "dos/conversions.h"
 #include "dos/dos_path.h"
 #include "errors/error_handler.h"
-#include "state/exit_codes.h"
+#include "state/endings.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -25,12 +25,12 @@ NodeStatus UnknownStatus() {
 }
 
 // Reads the header and places the node by it, once the file holds a whole header.
-void PlaceByHeader(ProgramState& state, NodeWatch& watch) {
+void PlaceByHeader(ProgramState& state, NodeWatch& watch, StepRunner& steps) {
   auto& files = state.services.files;
-  const std::int32_t length = GuardedStep(state, [&] { return files.FileLength(watch.channel); });
+  const std::int32_t length = steps([&] { return files.FileLength(watch.channel); });
   if (length < NodeStatusHeaderLength) return;
-  const std::string header = GuardedStep(
-      state, [&] { return files.ReadRecord(watch.channel, 1, NodeStatusHeaderLength); });
+  const std::string header =
+      steps([&] { return files.ReadRecord(watch.channel, 1, NodeStatusHeaderLength); });
   const NodeStatusHeader layout = DecodeNodeStatusHeader(header);
   watch.placement = PlaceNode(layout.nodeCount, layout.recordSize, watch.node);
   watch.placed = true;
@@ -38,10 +38,10 @@ void PlaceByHeader(ProgramState& state, NodeWatch& watch) {
 
 // Opens the status file (deny none, so the running nodes keep full access; read only on the
 // host, since nothing is ever written) and places the node by its header.
-void OpenStatusChannel(ProgramState& state, NodeWatch& watch) {
+void OpenStatusChannel(ProgramState& state, NodeWatch& watch, StepRunner& steps) {
   watch.placed = false;
-  FileOpening(state, OpenedFileId::NodeStatus, watch.name).Open();
-  PlaceByHeader(state, watch);
+  FileOpening(state, OpenedFileId::NodeStatus, watch.name).Open(steps);
+  PlaceByHeader(state, watch, steps);
 }
 
 }  // namespace
@@ -76,73 +76,99 @@ void DecodeNodeStatusInto(const NodePlacement& placement, std::uint8_t bitmapByt
   status.eventFlag = statusLetter == EventLetter;
   status.text.assign(StatusTextOf(statusLetter));
   status.text.resize(StatusTextWidth, ' ');
+  status.bitmapByte = bitmapByte;
+  status.statusLetter = statusLetter;
   status.known = true;
 }
 
 std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir) {
-  FileOpening(state, OpenedFileId::BbsConfig,
-              AppendToDirectory(TrimText(nodeDir), OpenedFileOf(OpenedFileId::BbsConfig).name))
-      .OpenOrReport(ReportMissingBbsFile);
-  return CheckNodeStatusFile(state, ReadStatusFileLine(state));
+  GuardedSteps steps(state);
+  return FindNodeStatusFile(state, nodeDir, steps);
 }
 
-std::string ReadStatusFileLine(ProgramState& state) {
+std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir, StepRunner& steps) {
+  return CheckNodeStatusFile(state, ReadStatusFileLine(state, nodeDir, steps), steps);
+}
+
+std::string ReadStatusFileLine(ProgramState& state, std::string_view nodeDir, StepRunner& steps) {
+  FileOpening(state, OpenedFileId::BbsConfig,
+              AppendToDirectory(TrimText(nodeDir), OpenedFileOf(OpenedFileId::BbsConfig).name))
+      .OpenOrReport(steps, MissingBbsFile);
+  return ReadBbsConfigLines(state, steps);
+}
+
+std::string ReadBbsConfigLines(ProgramState& state, StepRunner& steps) {
   auto& files = state.services.files;
   std::string line41;
   for (int line = 1; line <= BbsConfigLinesRead; ++line) {
-    std::string text = GuardedStep(state, [&] { return files.ReadTextLine(BbsConfigChannel); });
+    std::string text = steps([&] { return files.ReadTextLine(BbsConfigChannel); });
     if (line == StatusFileLine) line41 = std::move(text);
   }
-  GuardedStep(state, [&] { files.CloseFile(BbsConfigChannel); });
+  steps([&] { files.CloseFile(BbsConfigChannel); });
   return line41;
 }
 
-std::string CheckNodeStatusFile(ProgramState& state, std::string_view line41) {
+std::string CheckNodeStatusFile(ProgramState& state, std::string_view line41, StepRunner& steps) {
   // Only looked for here: the wait opens it when it is ready to read it.
   FileOpening status(state, OpenedFileId::NodeStatus, NodeStatusFileName(line41));
-  status.EndIfMissing(ReportMissingBbsFile);
+  status.EndIfMissing(steps, MissingBbsFile);
   return status.Name();
 }
 
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node) {
+  GuardedSteps steps(state);
+  return OpenNodeStatusFile(state, name, node, steps);
+}
+
+NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node,
+                             StepRunner& steps) {
   auto& files = state.services.files;
   NodeWatch watch;
   watch.name = name;
   watch.node = node;
-  OpenStatusChannel(state, watch);
+  OpenStatusChannel(state, watch, steps);
   if (node < 1 || node > HighestWatchedNode) {
-    files.CloseAllFiles();
-    state.services.ExitProgram(ExitCodes::Usage);
+    steps.End({EndingId::NodeNotWatched, "node " + std::to_string(node) + " is above " +
+                                             std::to_string(HighestWatchedNode) +
+                                             ", the highest node a wait watches"},
+              [&] {
+                files.CloseAllFiles();
+                state.services.ExitProgram(EndingOf(EndingId::NodeNotWatched).exitCode);
+              });
   }
   return watch;
 }
 
 const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
+  GuardedSteps steps(state);
+  return ReadNodeStatus(state, watch, steps);
+}
+
+const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch, StepRunner& steps) {
   auto& files = state.services.files;
   // The look at the name gives the file's length too, while it still names the open file.
-  std::optional<std::int32_t> named =
-      GuardedStep(state, [&] { return files.LengthWhileNamed(watch.channel); });
+  std::optional<std::int32_t> named = steps([&] { return files.LengthWhileNamed(watch.channel); });
   if (!named) {
-    GuardedStep(state, [&] { files.CloseFile(watch.channel); });
-    OpenStatusChannel(state, watch);
+    steps([&] { files.CloseFile(watch.channel); });
+    OpenStatusChannel(state, watch, steps);
   } else if (!watch.placed) {
-    PlaceByHeader(state, watch);
+    PlaceByHeader(state, watch, steps);
     named.reset();  // the header was read after that look
   }
   // What lies past the end of the file is not known; zeros there would read as "down".
   const std::int32_t length =
-      named ? *named : GuardedStep(state, [&] { return files.FileLength(watch.channel); });
+      named ? *named : steps([&] { return files.FileLength(watch.channel); });
   if (!watch.placed || length < NodeStatusHeaderLength) return watch.status = UnknownStatus();
   const NodePlacement& placement = watch.placement;
   if (!NodeInFile(placement, length)) return watch.status = UnknownStatus();
   std::uint8_t bitmapByte = 0;
   if (placement.listed) {
-    const std::string bitmap = GuardedStep(
-        state, [&] { return files.ReadRecord(watch.channel, placement.bitPosition, 1); });
+    const std::string bitmap =
+        steps([&] { return files.ReadRecord(watch.channel, placement.bitPosition, 1); });
     bitmapByte = static_cast<std::uint8_t>(bitmap[0]);
   }
   // A node above the header's count is never active; its letter is read as for any node.
-  GuardedStep(state, [&] {
+  steps([&] {
     files.ReadRecordInto(watch.channel, placement.recordPosition, StatusRecordRead, watch.record);
   });
   DecodeNodeStatusInto(placement, bitmapByte, static_cast<std::uint8_t>(watch.record[0]),

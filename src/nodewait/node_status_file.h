@@ -12,6 +12,7 @@
 namespace vigilor {
 
 struct ProgramState;
+class StepRunner;
 
 // Nodes that can be watched.
 inline constexpr int HighestWatchedNode = 10;
@@ -25,9 +26,11 @@ inline constexpr int StatusFileLine = 41;
 
 // One status read.
 struct NodeStatus {
-  std::int16_t active = 0;  // the node's bit in the node-active bitmap
-  bool eventFlag = false;   // status letter N: the node runs an event
-  std::string text;         // status text, blank-padded to 40 characters
+  std::int16_t active = 0;      // the node's bit in the node-active bitmap
+  bool eventFlag = false;       // status letter N: the node runs an event
+  std::string text;             // status text, blank-padded to 40 characters
+  std::uint8_t bitmapByte = 0;  // as read: the node's byte of the node-active bitmap
+  std::uint8_t statusLetter = 0;
   // False when the file is too short to hold the node's bitmap byte or status letter: the node
   // is then neither down nor up.
   bool known = true;
@@ -67,15 +70,22 @@ std::string NodeStatusFileName(std::string_view line41);
 // Reads the node's PCBOARD.DAT to line 100 and returns the status file's name from line 41;
 // ends the program through the missing-file report when either file is absent.
 std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir);
-// Its two halves, once PCBOARD.DAT is open: the read to line 100, which closes the file and
-// returns line 41, and the look for the status file that line 41 names, which returns the name.
-std::string ReadStatusFileLine(ProgramState& state);
-std::string CheckNodeStatusFile(ProgramState& state, std::string_view line41);
+std::string FindNodeStatusFile(ProgramState& state, std::string_view nodeDir, StepRunner& steps);
+// Its two halves: PCBOARD.DAT in the node's directory looked for, opened and read to line 100,
+// then closed, which returns line 41; and the look for the status file that line 41 names,
+// which returns the name.
+std::string ReadStatusFileLine(ProgramState& state, std::string_view nodeDir, StepRunner& steps);
+std::string CheckNodeStatusFile(ProgramState& state, std::string_view line41, StepRunner& steps);
+// The read to line 100 alone, of a PCBOARD.DAT already open.
+std::string ReadBbsConfigLines(ProgramState& state, StepRunner& steps);
 // Opens the status file for the wait and places the node; a node outside 1-10 ends the program
 // silently with exit code 5.
 NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node);
+NodeWatch OpenNodeStatusFile(ProgramState& state, const std::string& name, std::int16_t node,
+                             StepRunner& steps);
 // Reads the node's bitmap byte and record afresh. A file renamed over the open one is opened
 // and placed afresh; a removed one is error 53. The status is the watch's, until the next read.
 const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch);
+const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch, StepRunner& steps);
 
 }  // namespace vigilor

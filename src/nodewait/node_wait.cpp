@@ -10,7 +10,7 @@
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
 #include "prompt/usage_screen.h"
-#include "state/exit_codes.h"
+#include "state/endings.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -56,7 +56,7 @@ bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, const WaitMode& 
   return InWantedState(status, mode);
 }
 
-[[noreturn]] void EndWait(ProgramState& state, std::string text, LineEnd lineEnd, int exitCode) {
+[[noreturn]] void EndWait(ProgramState& state, EndingId id, std::string text, LineEnd lineEnd) {
   auto& console = state.services.console;
   state.services.files.CloseAllFiles();
   console.SetColours(15, 0);
@@ -69,7 +69,11 @@ bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, const WaitMode& 
   } else {
     console.WriteText(line);
   }
-  state.services.ExitProgram(exitCode);
+  state.services.ExitProgram(EndingOf(id).exitCode);
+}
+
+[[noreturn]] void EndWait(ProgramState& state, EndingId id, LineEnd lineEnd) {
+  EndWait(state, id, std::string(EndingOf(id).screenText), lineEnd);
 }
 
 }  // namespace
@@ -83,23 +87,42 @@ NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeT
   return OpenNodeStatusFile(state, statusName, node);
 }
 
-void ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTimeToWait) {
+std::int32_t ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTimeToWait) {
+  GuardedSteps steps(state);
+  return ReadNodeRecord(state, node, maxTimeToWait, steps);
+}
+
+std::int32_t ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTimeToWait,
+                            StepRunner& steps) {
   auto& files = state.services.files;
   files.CloseAllFiles();
-  FileOpening(state, OpenedFileId::NodeConfigWait).OpenOrReport(ReportMissingPackageFile);
-  const std::int32_t length =
-      GuardedStep(state, [&] { return files.FileLength(NodeConfigChannel); });
+  FileOpening(state, OpenedFileId::NodeConfigWait).OpenOrReport(steps, MissingPackageFile);
+  const std::int32_t length = steps([&] { return files.FileLength(NodeConfigChannel); });
   // Emptied since the start-up check: the package is no longer configured.
   if (length < NodeConfigRecordLength) {
-    ConfigMissingWindow(state);
-    state.services.ExitProgram(ExitCodes::NotConfigured);
+    steps.End({EndingId::ConfigEmptied,
+               "Tolvane.cfg is " + std::to_string(length) + " bytes: it holds no node record"},
+              [&] {
+                ConfigMissingWindow(state);
+                state.services.ExitProgram(EndingOf(EndingId::ConfigEmptied).exitCode);
+              });
   }
-  if (node < 1 || node > ConfiguredNodeCount(length)) ShowUsage(state);
-  if (!(maxTimeToWait >= 0 && maxTimeToWait <= HighestMaxTimeToWait)) ShowUsage(state);
+  const std::int32_t configured = ConfiguredNodeCount(length);
+  if (node < 1 || node > configured) {
+    steps.End({EndingId::NodeNotConfigured, "node " + std::to_string(node) +
+                                                " is not configured: Tolvane.cfg holds " +
+                                                std::to_string(configured) + " node records"},
+              [&] { ShowUsage(state); });
+  }
+  if (!(maxTimeToWait >= 0 && maxTimeToWait <= HighestMaxTimeToWait)) {
+    steps.End({EndingId::NodeNotConfigured, "the time limit is out of range"},
+              [&] { ShowUsage(state); });
+  }
 
-  state.nodeConfig.Assign(GuardedStep(
-      state, [&] { return files.ReadRecord(NodeConfigChannel, node, NodeConfigRecordLength); }));
-  GuardedStep(state, [&] { files.CloseFile(NodeConfigChannel); });
+  state.nodeConfig.Assign(
+      steps([&] { return files.ReadRecord(NodeConfigChannel, node, NodeConfigRecordLength); }));
+  steps([&] { files.CloseFile(NodeConfigChannel); });
+  return length;
 }
 
 void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait, const WaitMode& mode) {
@@ -112,7 +135,7 @@ void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait, const
       const std::string key = state.services.PollKey();
       ShowWaitCounters(state, waitCounter, maxTimeToWait);
       state.services.clock.WaitTicks(StepTicks);
-      if (!key.empty()) EndWait(state, "User Abort", LineEnd::Yes, ExitCodes::UserAbort);
+      if (!key.empty()) EndWait(state, EndingId::UserAbort, LineEnd::Yes);
       if (!(maxTimeToWait > waitCounter)) break;
       waitCounter += 1;
       cycleCounter += 1;
@@ -121,11 +144,13 @@ void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait, const
     cycleCounter = 1;
     if (InWantedState(ReadAndShowStatus(state, watch), mode) &&
         ConfirmedAfterPause(state, watch, mode)) {
-      EndWait(state, "Node" + NumberText(watch.node) + std::string(mode.successText), LineEnd::No,
-              ExitCodes::NodeReached);
+      EndWait(state, EndingId::NodeReached,
+              std::string(EndingTexts::NodeReachedStart) + NumberText(watch.node) +
+                  std::string(mode.successText),
+              LineEnd::No);
     }
     if (!(maxTimeToWait > waitCounter)) {
-      EndWait(state, "Max time limit reached.  Aborting wait.", LineEnd::No, ExitCodes::TimeLimit);
+      EndWait(state, EndingId::TimeLimit, LineEnd::No);
     }
   }
 }

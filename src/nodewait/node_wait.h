@@ -11,6 +11,7 @@
 namespace vigilor {
 
 struct ProgramState;
+class StepRunner;
 
 inline constexpr float HighestMaxTimeToWait = 999999;
 
@@ -23,7 +24,10 @@ NodeWatch PrepareNodeWait(ProgramState& state, std::int16_t node, float maxTimeT
 // Its middle part, under the wait's error handling: the node's record read from Tolvane.cfg into
 // state.nodeConfig, node and limit checked (the usage window for either out of range), the
 // program ended when the package is no longer configured.
-void ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTimeToWait);
+// Returns the file's length.
+std::int32_t ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTimeToWait);
+std::int32_t ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTimeToWait,
+                            StepRunner& steps);
 // The wait loop on an open status file, the waiting window drawn: display steps, probes and
 // confirmation pauses until one of the three endings.
 [[noreturn]] void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait,

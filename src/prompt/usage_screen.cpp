@@ -6,7 +6,7 @@
 #include "dos/console.h"
 #include "errors/error_handler.h"
 #include "prompt/attention_tone.h"
-#include "state/exit_codes.h"
+#include "state/endings.h"
 #include "state/program_state.h"
 #include "state/wait_modes.h"
 #include "util/text_helpers.h"
@@ -88,7 +88,7 @@ void ShowUsage(ProgramState& state) {
   // The window stays on the screen after the program ends.
   console.MoveCursor(23, 1);
   state.services.files.CloseAllFiles();
-  state.services.ExitProgram(ExitCodes::Usage);
+  state.services.ExitProgram(EndingOf(EndingId::NodeNotConfigured).exitCode);
 }
 
 std::vector<std::string> UsageWindowLines() {

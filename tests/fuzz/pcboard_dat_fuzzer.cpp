@@ -30,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vigilor::InstallErrorHandler(state, vigilor::ErrorUnit::Wait);
         state.NodeNumber = 1;
         vigilor::fuzzing::HoldNodeRecord(state, 1);
+        vigilor::GuardedSteps steps(state);
         vigilor::FileOpening(state, vigilor::OpenedFileId::BbsConfig, bbsConfig).Open();
-        const std::string line41 = vigilor::ReadStatusFileLine(state);
+        const std::string line41 = vigilor::ReadBbsConfigLines(state, steps);
         if (!vigilor::fuzzing::FirstTime(opened, vigilor::NodeStatusFileName(line41))) return;
-        const std::string name = vigilor::CheckNodeStatusFile(state, line41);
+        const std::string name = vigilor::CheckNodeStatusFile(state, line41, steps);
         vigilor::NodeWatch watch = vigilor::OpenNodeStatusFile(state, name, 1);
         const vigilor::WaitMode& mode = vigilor::WaitModeOf(vigilor::WaitDirection::Down);
         vigilor::ShowWaitingScreen(state, mode);
