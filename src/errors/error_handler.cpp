@@ -35,8 +35,7 @@ void ResolveActiveUnit(ErrorState& errors) {
 // run-time error. An error of the run-time's own (a bad argument, say) has no cause to name.
 void NoteEndingError(ErrorState& errors, int errorNumber, const std::optional<HostCause>& cause) {
   if (!cause) return;
-  errors.AddDiagnostic("vigilor: " + CauseText(*cause) + ": run-time error " +
-                       std::to_string(errorNumber));
+  errors.AddDiagnostic("vigilor: " + EndingErrorText(errorNumber, *cause));
 }
 
 // The node directory as the log's name uses it: up to a NUL inside the field (a DOS name ends
@@ -324,6 +323,10 @@ void HandleUnguardedError(ProgramState& state, int errorNumber, std::optional<Ho
   state.errors.unwoundFrom.reset();
   Handle(state, unit, errorNumber, false, cause);
   EndRun(state, errorNumber);
+}
+
+std::string EndingErrorText(int errorNumber, const HostCause& cause) {
+  return CauseText(cause) + ": run-time error " + std::to_string(errorNumber);
 }
 
 std::string ReportFileName(const ProgramState& state) {

@@ -63,6 +63,10 @@ auto GuardedStep(ProgramState& state, Step&& step) -> decltype(step()) {
   }
 }
 
+// The line on standard error of an error that ends the run, after "vigilor: ": its cause, then
+// the run-time error.
+std::string EndingErrorText(int errorNumber, const HostCause& cause);
+
 // The handler's texts, for the report and the tests.
 std::string ReportFileName(const ProgramState& state);
 std::string ErrorCodeText(const ProgramState& state);

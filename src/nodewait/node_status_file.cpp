@@ -31,8 +31,8 @@ void PlaceByHeader(ProgramState& state, NodeWatch& watch, StepRunner& steps) {
   if (length < NodeStatusHeaderLength) return;
   const std::string header =
       steps([&] { return files.ReadRecord(watch.channel, 1, NodeStatusHeaderLength); });
-  const NodeStatusHeader layout = DecodeNodeStatusHeader(header);
-  watch.placement = PlaceNode(layout.nodeCount, layout.recordSize, watch.node);
+  watch.header = DecodeNodeStatusHeader(header);
+  watch.placement = PlaceNode(watch.header.nodeCount, watch.header.recordSize, watch.node);
   watch.placed = true;
 }
 

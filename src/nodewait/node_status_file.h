@@ -43,6 +43,7 @@ struct NodeWatch {
   std::string name;
   std::int16_t node = 0;
   bool placed = false;  // false while the file is too short to hold its header
+  NodeStatusHeader header;
   NodePlacement placement;
   // The last read, and the room of its record: kept, so that a steady read allocates nothing.
   NodeStatus status;

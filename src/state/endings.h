@@ -37,7 +37,7 @@ struct Ending {
   int exitCode;
   // What the screen says, where it says one thing (for a missing file, what follows its name).
   std::string_view screenText;
-  // What it means to the sysop, as the check's verdict says it.
+  // What a wait shows, as the check's verdict says it.
   std::string_view meaning;
 };
 
@@ -46,7 +46,8 @@ inline constexpr int MaxRetries = 40;
 inline constexpr int RetryPauseSeconds = 5;
 
 inline constexpr auto Endings = std::to_array<Ending>({
-    {EndingId::FileMissing, ExitCodes::FileMissing, " not found!", "a file is not found"},
+    {EndingId::FileMissing, ExitCodes::FileMissing, " not found!",
+     "a wait shows its name, not found"},
     {EndingId::OptionsDamaged, ExitCodes::FileMissing, " Tolvane Not Configured!",
      "Tolvane.opt is not one options record long"},
     {EndingId::TextFileMissing, ExitCodes::FileMissing, "Tolvane Text File Not Found!",
@@ -57,10 +58,9 @@ inline constexpr auto Endings = std::to_array<Ending>({
     {EndingId::NotConfigured, ExitCodes::NotConfigured,
      "Tolvane has Not been configured!  Exiting...", "the package is not configured"},
     {EndingId::ConfigEmptied, ExitCodes::NotConfigured, "",
-     "Tolvane.cfg holds no node record: the configuration-missing window"},
-    {EndingId::NodeNotConfigured, ExitCodes::Usage, "",
-     "the node is not configured: the usage window"},
-    {EndingId::NodeNotWatched, ExitCodes::Usage, "", "a wait watches no node above it"},
+     "a wait shows the configuration-missing window"},
+    {EndingId::NodeNotConfigured, ExitCodes::Usage, "", "a wait shows the usage window"},
+    {EndingId::NodeNotWatched, ExitCodes::Usage, "", "a wait ends at once and shows nothing"},
     {EndingId::NodeReached, ExitCodes::NodeReached, "", "the node reached the state waited for"},
     {EndingId::TimeLimit, ExitCodes::TimeLimit, "Max time limit reached.  Aborting wait.",
      "the time limit ran out"},

@@ -113,56 +113,37 @@ void Remove(const BbsFixture& bbs, const std::string& name) {
   std::filesystem::remove(bbs.Package().Path(name));
 }
 
+// A few trees of the in-process table (tests/check/), on the built program; the one without
+// file sharing only here, where the lock calls can be made to fail.
 INSTANTIATE_TEST_SUITE_P(
     Faults, SetupCheckBrokenTreeTest,
     ::testing::Values(
         BrokenTree{"OptionsMissing", [](BbsFixture& bbs, auto&) { Remove(bbs, "Tolvane.opt"); }, 3,
-                   5, "Tolvane.opt: DIR/Tolvane.opt: not found"},
-        BrokenTree{"OptionsOfTheWrongLength",
-                   [](BbsFixture& bbs, auto&) { bbs.Package().WriteOptionsOfLength(284); }, 3, 5,
-                   "Tolvane.opt: DIR/Tolvane.opt: 284 bytes"},
-        BrokenTree{"TextMissing", [](BbsFixture& bbs, auto&) { Remove(bbs, "Tolvane.dat"); }, 3, 5,
-                   "Tolvane.dat: DIR/Tolvane.dat: not found"},
+                   5,
+                   "Tolvane.opt: DIR/Tolvane.opt not found: looked for DIR/Tolvane.opt and "
+                   "DIR/TOLVANE.OPT"},
         BrokenTree{"NoFileSharing",
                    [](BbsFixture&, std::vector<std::string>& environment) {
                      for (const std::string& entry : testing::NoLocksEnvironment()) {
                        environment.push_back(entry);
                      }
                    },
-                   3, 5, "file sharing: DIR/Tolvane.dat: no locks on this file system"},
+                   3, 5,
+                   "verdict: exit 5: no locks on this file system: a wait shows \"DOS Share / "
+                   "Novell not detected.  See Tolvane.doc for information.\""},
         // Not created, as the run would: the check writes nothing.
         BrokenTree{"NodeConfigMissing", [](BbsFixture& bbs, auto&) { Remove(bbs, "Tolvane.cfg"); },
-                   3, 10, "Tolvane.cfg: DIR/Tolvane.cfg: not found"},
-        BrokenTree{"NodeConfigEmpty",
-                   [](BbsFixture& bbs, auto&) { bbs.Package().WriteNodeConfigOfLength(0); }, 3, 10,
-                   "Tolvane.cfg: DIR/Tolvane.cfg: 0 bytes, 0 node records"},
-        BrokenTree{
-            "OptionsNotConfigured",
-            [](BbsFixture& bbs, auto&) { bbs.Package().WriteOptions({.versionTag = "v1.1 "}); }, 3,
-            10, "version tag \"v1.1 \""},
-        BrokenTree{"NodeNotConfigured", [](BbsFixture&, auto&) {}, 11, 5,
-                   "node 11: not configured: Tolvane.cfg holds 10 node records"},
-        BrokenTree{"BbsConfigMissing",
-                   [](BbsFixture& bbs, auto&) { Remove(bbs, "pcb/node3/pcboard.dat"); }, 3, 5,
-                   "PCBOARD.DAT: DIR/pcb/node3/pcboard.dat: not found"},
+                   3, 10,
+                   "verdict: exit 10: DIR/Tolvane.cfg is not there: a wait creates it empty"},
         BrokenTree{"BbsConfigOf99Lines",
                    [](BbsFixture& bbs, auto&) {
                      bbs.Package().WriteFile("pcb/node3/pcboard.dat",
                                              BbsConfigText(bbs.Status().Path(), 99));
                    },
-                   3, 62, "PCBOARD.DAT: DIR/pcb/node3/pcboard.dat: line 100: run-time error 62"},
-        BrokenTree{"StatusFileMissing", [](BbsFixture& bbs, auto&) { bbs.Status().Remove(); }, 3, 5,
-                   "node-status file: DIR/pcb/usernet.XXX: not found"},
-        BrokenTree{"NodeDirOnAnUnmappedDrive",
-                   [](BbsFixture& bbs, std::vector<std::string>& environment) {
-                     bbs.Package().WriteNodeConfig({"C:\\PCB\\NODE1", "D:\\PCB\\NODE2"});
-                     environment.push_back("TOLVANE_DRIVES=C=" + bbs.Package().Dir());
-                   },
-                   2, 5,
-                   "node 2: NodeDir \"D:\\PCB\\NODE2\" = (no host path: drive D: is not in "
-                   "TOLVANE_DRIVES)"},
+                   3, 62,
+                   "PCBOARD.DAT: DIR/pcb/node3/pcboard.dat ends after line 99: run-time error 62"},
         BrokenTree{"StatusFileTooShortForTheNode",
-                   [](BbsFixture& bbs, auto&) { bbs.Status().Truncate(20); }, 3, 0,
+                   [](BbsFixture& bbs, auto&) { bbs.Status().Truncate(20); }, 3, 10,
                    "node 3's bitmap byte (at 9) or status letter (at 267) lies past the end: "
                    "unknown"}));
 
@@ -176,9 +157,9 @@ TEST(SetupCheckEndToEndTest, WaivedSharingIsNoFault) {
 }
 
 // A file held against reading by another opener: where a wait tests that the file exists
-// first (the node-status file) it takes it for missing; where it opens it straight away (the
-// start-up check of Tolvane.cfg) it is the conflict that the handler retries. The holder's
-// lock and its kind are named.
+// first (the node-status file) it takes it for missing, and says why; where it opens it
+// straight away (the start-up check of Tolvane.cfg) it is the conflict that the handler
+// retries. The holder's lock and its kind are named.
 struct HeldFile {
   const char* file;  // under the package directory
   const char* label;
@@ -192,10 +173,12 @@ struct HeldFile {
 TEST(SetupCheckEndToEndTest, HeldFilesAreWhatAWaitWouldMeetAndTheirHoldersAreNamed) {
   const HeldFile cases[] = {
       {"pcb/usernet.xxx", "node-status file", LockKind::DenyRead, LockStyle::OpenFileDescription, 5,
-       ": there, but it cannot be opened for reading now",
+       "node-status file: DIR/pcb/usernet.XXX not found: DIR/pcb/usernet.xxx is held by an open "
+       "file description write lock on the share byte",
        "an open file description write lock on the share byte (no process named)"},
       {"Tolvane.cfg", "Tolvane.cfg", LockKind::DenyRead, LockStyle::Classic, 70,
-       ": held by another program now (run-time error 70",
+       "Tolvane.cfg: DIR/Tolvane.cfg is held by process PID (e2e_tests) with a classic write lock "
+       "on the share byte: run-time error 70",
        "process PID (e2e_tests) with a classic write lock on the share byte"},
   };
   for (const HeldFile& held : cases) {
@@ -205,13 +188,16 @@ TEST(SetupCheckEndToEndTest, HeldFilesAreWhatAWaitWouldMeetAndTheirHoldersAreNam
     const LockHolder holder(path, held.kind, held.style);
     const RunResult result = Check(bbs, 3, bbs.Environment());
     EXPECT_EQ(result.exitCode, held.exitCode) << result.out;
-    const std::string finding = std::string(held.label) + ": " + path + held.finding;
+    const auto filled = [&](std::string text) {
+      if (const std::size_t at = text.find("PID"); at != std::string::npos) {
+        text.replace(at, 3, std::to_string(holder.Pid()));
+      }
+      return WithDir(text, bbs.Package().Dir());
+    };
+    const std::string finding = filled(held.finding);
     EXPECT_TRUE(Contains(result.out, finding)) << finding << "\n" << result.out;
-    std::string holderLine =
-        "holders: " + std::string(held.label) + " " + path + ": " + held.holder;
-    if (const std::size_t at = holderLine.find("PID"); at != std::string::npos) {
-      holderLine.replace(at, 3, std::to_string(holder.Pid()));
-    }
+    const std::string holderLine =
+        filled("holders: " + std::string(held.label) + " " + path + ": " + held.holder);
     EXPECT_TRUE(Contains(result.out, holderLine)) << holderLine << "\n" << result.out;
   }
 }

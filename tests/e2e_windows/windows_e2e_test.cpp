@@ -176,10 +176,12 @@ TEST(WindowsHostCommandsTest, HelpVersionAndTheSetUpCheck) {
   check = RunWindowsProgram(Vigilor(" --check 2", bbs.Environment(), {}));
   EXPECT_EQ(check.exitCode, 5u) << check.out;
   EXPECT_NE(check.out.find("PCBOARD.DAT: "), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find(": not found"), std::string::npos) << check.out;
   lines = LinesOf(check.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(lines.back().starts_with("verdict: exit 5: PCBOARD.DAT not found")) << lines.back();
+  // The wait's own line: the name as a DOS program shows it, and where it was looked for.
+  EXPECT_TRUE(lines.back().starts_with("verdict: exit 5: ")) << lines.back();
+  EXPECT_NE(lines.back().find("\\NODE2\\PCBOARD.DAT not found: "), std::string::npos)
+      << lines.back();
   EXPECT_FALSE(std::filesystem::exists(bbs.NodeDir(2) + "/TOLVANE.ERR"));
 }
 

@@ -1,0 +1,90 @@
+// The set-up check and the wait side by side on one tree: the check's verdict, then a whole run
+// of the program (its own entry, on the fake host and clock) waiting for the node to go down.
+// A row says the exit code and a part of the cause that both must give: the check's verdict
+// line, and the wait's lines on standard error or its final screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "check/setup_check.h"
+#include "control/main_sequence.h"
+#include "support/bbs_fixture.h"
+#include "support/fake_program.h"
+#include "support/screen_text.h"
+
+namespace vigilor::testing {
+
+struct Ending {
+  int exitCode = 0;
+  std::string cause;
+};
+
+// "DIR" in a row's text stands for the package directory.
+inline std::string WithDir(std::string text, const std::string& dir) {
+  for (std::size_t at = 0; (at = text.find("DIR", at)) != std::string::npos; at += dir.size()) {
+    text.replace(at, 3, dir);
+  }
+  return text;
+}
+
+struct TreeRow {
+  const char* name;
+  std::function<void(BbsFixture&, std::vector<std::string>&)> arrange;
+  int node = 3;
+  int exitCode = 0;
+  // A part of the check's verdict and of what the wait says; empty where the wait says
+  // nothing but its exit code.
+  std::string cause;
+  BbsSettings settings{};
+};
+
+inline std::ostream& operator<<(std::ostream& out, const TreeRow& row) {
+  return out << row.name;
+}
+
+struct SideBySide {
+  Ending check;
+  std::vector<std::string> report;
+  Ending wait;
+};
+
+// The check first: the wait may create Tolvane.cfg or write its log.
+inline SideBySide CheckBesideWait(const std::vector<std::string>& environment, int node) {
+  SideBySide result;
+  FakeProgram program(environment, {"/WaitDown:" + std::to_string(node) + ":100"});
+  const SetupReport report =
+      CheckSetUp(program.services.environment, static_cast<std::int16_t>(node));
+  result.report = report.lines;
+  result.check = {report.exitCode, report.lines.empty() ? "" : report.lines.back()};
+  const RunOutcome outcome = RunProgram(program.state);
+  std::string said = outcome.diagnostic;
+  for (const std::string& row : ScreenRowsText(program.Screen())) said += "\n" + row;
+  result.wait = {outcome.exitCode, said};
+  return result;
+}
+
+inline std::string ReportText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Both must end as the row says.
+inline void ExpectBothEndAsTheRowSays(const TreeRow& row, const BbsFixture& bbs,
+                                      const std::vector<std::string>& environment) {
+  const SideBySide result = CheckBesideWait(environment, row.node);
+  const std::string cause = WithDir(row.cause, bbs.Package().Dir());
+  EXPECT_EQ(result.check.exitCode, row.exitCode) << ReportText(result.report);
+  EXPECT_EQ(result.wait.exitCode, row.exitCode) << result.wait.cause;
+  EXPECT_TRUE(result.check.cause.starts_with("verdict: exit " + std::to_string(row.exitCode)))
+      << result.check.cause;
+  EXPECT_NE(result.check.cause.find(cause), std::string::npos) << cause << "\n"
+                                                               << ReportText(result.report);
+  EXPECT_NE(result.wait.cause.find(cause), std::string::npos) << cause << "\n" << result.wait.cause;
+}
+
+}  // namespace vigilor::testing
