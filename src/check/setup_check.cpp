@@ -277,8 +277,8 @@ void SetupCheck::NodeStatusFile() {
     const NodeStatus& status = ReadNodeStatus(state_, *watch_, steps_);
     NodeStatusLines(*watch_, status);
     if (!status.known) {
-      steps_.End({EndingId::TimeLimit, "no wait can end before the file holds node " +
-                                           std::to_string(node_)},
+      steps_.End({EndingId::TimeLimit,
+                  "no wait can end before the file holds node " + std::to_string(node_)},
                  [] {});
     }
   });
@@ -303,12 +303,11 @@ void SetupCheck::NodeStatusLines(const NodeWatch& watch, const NodeStatus& statu
         ") lies past the end: unknown");
     return;
   }
-  const std::string bit = placement.listed
-                              ? "bitmap byte " + Hex(status.bitmapByte) + " at " +
-                                    std::to_string(placement.bitPosition) + ", bit " +
-                                    std::to_string(placement.bitNumber) +
-                                    (status.active != 0 ? ": active" : ": not active")
-                              : "not in the header's count: never active";
+  const std::string bit = placement.listed ? "bitmap byte " + Hex(status.bitmapByte) + " at " +
+                                                 std::to_string(placement.bitPosition) + ", bit " +
+                                                 std::to_string(placement.bitNumber) +
+                                                 (status.active != 0 ? ": active" : ": not active")
+                                           : "not in the header's count: never active";
   Say(label + ": " + node + ": " + bit + "; status letter " + LetterText(status.statusLetter) +
       " at " + std::to_string(placement.recordPosition) + ": " + Quoted(TrimText(status.text)) +
       ": " + (NodeCountsAsDown(status) ? "down" : "up"));
