@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/wait_e2e.h"
+#include "support/btrfs_image.h"
 #include "support/error_log_lines.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
@@ -266,24 +267,50 @@ TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhere
     GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
   DosBbs bbs;
   MarkPlace place(MarkPlace::Kind::PerUser, privateTmp);
-  MarkHolder stale(place, bbs.Package().Path("Tolvane.cfg"), {".denyR"});
-  stale.Abandon();
   // The other tmpfs goes on the private /tmp too, so that it is taken down with it: on a
   // directory of the tree it would outlive the tree's removal and stay in TMPDIR.
   const std::string other = "/tmp/other";
   std::filesystem::create_directory(other);
   if (!privateTmp.MountTmpfs(other)) GTEST_SKIP() << privateTmp.WhyNot();
-  struct stat mark {};
-  ASSERT_EQ(stat(stale.Marks().front().c_str(), &mark), 0);
-  const std::string colliding = MakeFileOfInode(other, mark.st_ino);
-  ASSERT_FALSE(colliding.empty()) << "no file of inode " << mark.st_ino << " on the other tmpfs";
-  const FlockHolder unrelated(colliding);
+  const StaleMarkBesideAFlockOfItsInode stale(place, bbs.Package().Path("Tolvane.cfg"), other);
 
   const auto start = std::chrono::steady_clock::now();
   const RunResult result = RunBinary(PlainRun(bbs, "/WaitUp:1:0"));
   // Under a second on an idle machine; one retry alone would take five.
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
   EXPECT_EQ(result.exitCode, 10);
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
+  EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
+}
+
+// btrfs numbers inodes per subvolume, and /proc/locks shows them all under the superblock's one
+// device: a stale mark and an unrelated shared flock on a file of another subvolume with the
+// mark's inode number is no hold, for the set-up check and for a wait (which ends at its limit
+// at once, instead of finding the status file held).
+TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeInAnotherSubvolumeIsNoHold) {
+  PrivateTmp privateTmp;
+  if (!privateTmp.Entered())
+    GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
+  const TempTree scratch;
+  const BtrfsImage btrfs(privateTmp, scratch.Root().string(), {"marks", "other"});
+  if (!btrfs.Ready()) GTEST_SKIP() << btrfs.WhyNot();
+  std::filesystem::create_directory("/tmp/dosemu2_sh");
+  if (!privateTmp.Bind(btrfs.Path("marks"), "/tmp/dosemu2_sh")) GTEST_SKIP() << privateTmp.WhyNot();
+  DosBbs bbs;
+  const RunOptions check = VigilorRun({"--check", "1"}, Environment(bbs), bbs.Package().Dir());
+  const RunResult unmarked = RunBinary(check);
+  MarkPlace place(MarkPlace::Kind::Older, privateTmp);
+  const StaleMarkBesideAFlockOfItsInode stale(place, bbs.Package().Path("pcb/usernet.xxx"),
+                                              btrfs.Path("other"));
+
+  const RunResult checked = RunBinary(check);
+  EXPECT_EQ(checked.exitCode, unmarked.exitCode) << checked.out;
+  EXPECT_EQ(LinesOf(checked.out).back(), LinesOf(unmarked.out).back());
+  EXPECT_EQ(checked.out.find("held by"), std::string::npos) << checked.out;
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult result = RunBinary(PlainRun(bbs, "/WaitUp:1:0"));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_EQ(result.exitCode, 10) << result.err;
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("TOLVANE.ERR")));
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
 }

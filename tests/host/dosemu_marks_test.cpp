@@ -14,6 +14,7 @@
 
 #include "dos/files.h"
 #include "support/as_other_user.h"
+#include "support/btrfs_image.h"
 #include "support/error_of.h"
 #include "support/mark_holder.h"
 #include "support/private_mounts.h"
@@ -136,10 +137,13 @@ TEST(DosemuMarksTest, EveryCombinationOfHeldMarksAgainstEachOfTheProgramsOpens) 
 }
 
 TEST(DosemuMarksTest, OnlyHeldSharedFlocksHoldAMark) {
-  const std::optional<LockedObject> none;
-  const std::pair<const char*, std::optional<LockedObject>> lines[] = {
-      {"1: FLOCK  ADVISORY  READ 19279 fe:00:247066 0 EOF", LockedObject{{0xfe, 0}, 247066}},
-      {"4: FLOCK  ADVISORY  READ 812 103:0a:12", LockedObject{{0x103, 0x0a}, 12}},
+  const std::optional<SharedFlock> none;
+  const std::pair<const char*, std::optional<SharedFlock>> lines[] = {
+      {"1: FLOCK  ADVISORY  READ 19279 fe:00:247066 0 EOF",
+       SharedFlock{{{0xfe, 0}, 247066}, 19279}},
+      {"4: FLOCK  ADVISORY  READ 812 103:0a:12", SharedFlock{{{0x103, 0x0a}, 12}, 812}},
+      // A holder in no PID namespace this one sees.
+      {"8: FLOCK  ADVISORY  READ 0 00:2c:257 0 EOF", SharedFlock{{{0, 0x2c}, 257}, 0}},
       {"1: -> FLOCK  ADVISORY  READ 19300 fe:00:247066 0 EOF", none},  // a waiter
       {"7: FLOCK  ADVISORY  WRITE 19301 fe:00:247067 0 EOF", none},    // a node testing it
       {"2: POSIX  ADVISORY  READ 19167 fe:00:10953657 0 0", none},
@@ -328,24 +332,33 @@ TEST(DosemuMarksTest, MarkedPathsFollowOrdinaryLinks) {
 }
 
 // tmpfs numbers its inodes per mount from 1, so the same small inode numbers come back on
-// every one, all on devices of major 0. A stale mark and an unrelated shared flock on another
-// tmpfs with the same inode number is no hold; a held mark on the marks' own tmpfs is one.
-TEST(DosemuMarksOnTmpfsTest, AFlockOfTheSameInodeOnAnotherFileSystemHoldsNoMark) {
+// every one, all on devices of major 0; btrfs numbers them per subvolume, and /proc/locks shows
+// every subvolume under the superblock's one device. A stale mark and an unrelated shared flock
+// on a file of another tmpfs or subvolume with the mark's inode number is no hold. A held mark
+// is one: on btrfs because the lock's process is one of the mark's own, a process its LCK..
+// files name or one that has its directory open (dosemu2's file service, holding the lock for
+// the process that the LCK.. file names).
+class DosemuMarksOnFreshInodesTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DosemuMarksOnFreshInodesTest, AFlockOfTheMarksInodeElsewhereHoldsOnlyForTheMarksProcesses) {
   testing::TempTree tree;
   const std::string name = tree.Write("Tolvane.cfg", std::string(87, 'x'));
   const std::string options = tree.Write("Tolvane.opt", std::string(87, 'x'));
-  const std::string marksRoot = tree.MakeDirectory("tmp");
-  const std::string other = tree.MakeDirectory("other");
+  const std::string text = tree.Write("Tolvane.dat", std::string(87, 'x'));
   testing::PrivateMounts mounts;
-  if (!mounts.MountTmpfs(marksRoot) || !mounts.MountTmpfs(other)) GTEST_SKIP() << mounts.WhyNot();
+  std::optional<testing::BtrfsImage> btrfs;
+  std::string marksRoot = tree.MakeDirectory("tmp");
+  std::string other = tree.MakeDirectory("other");
+  if (GetParam() == "btrfs") {
+    btrfs.emplace(mounts, tree.Root().string(), std::vector<std::string>{"tmp", "other"});
+    if (!btrfs->Ready()) GTEST_SKIP() << btrfs->WhyNot();
+    marksRoot = btrfs->Path("tmp");
+    other = btrfs->Path("other");
+  } else if (!mounts.MountTmpfs(marksRoot) || !mounts.MountTmpfs(other)) {
+    GTEST_SKIP() << mounts.WhyNot();
+  }
   MarkPlace place(MarkPlace::Kind::Older, marksRoot);
-  MarkHolder stale(place, name, {".denyR"});
-  stale.Abandon();
-  struct stat mark {};
-  ASSERT_EQ(stat(stale.Marks().front().c_str(), &mark), 0);
-  const std::string colliding = testing::MakeFileOfInode(other, mark.st_ino);
-  ASSERT_FALSE(colliding.empty()) << "no file of inode " << mark.st_ino << " on the other tmpfs";
-  const testing::FlockHolder unrelated(colliding);
+  const testing::StaleMarkBesideAFlockOfItsInode stale(place, name, other);
 
   Environment environment{{}};
   FileChannels files{environment};
@@ -353,7 +366,16 @@ TEST(DosemuMarksOnTmpfsTest, AFlockOfTheSameInodeOnAnotherFileSystemHoldsNoMark)
   EXPECT_TRUE(CanOpenForReading(name, environment));
   MarkHolder held(place, options, {".denyR"});
   EXPECT_EQ(ErrorOf([&] { files.OpenFile(options, 2, 0, FileModes::BinaryReadShared); }), 70);
+  MarkHolder served(place, text, {".denyR"}, LOCK_SH, {}, MarkHolder::Claim::ByParent);
+  EXPECT_EQ(ErrorOf([&] { files.OpenFile(text, 2, 0, FileModes::BinaryReadShared); }), 70);
+  const std::vector<std::string> census = CensusOfMarks(place.Root()).held;
+  EXPECT_EQ(std::set<std::string>(census.begin(), census.end()),
+            (std::set<std::string>{held.Marks().front(), served.Marks().front()}));
 }
+
+INSTANTIATE_TEST_SUITE_P(TmpfsAndBtrfs, DosemuMarksOnFreshInodesTest,
+                         ::testing::Values("tmpfs", "btrfs"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace vigilor::linux_host

@@ -84,17 +84,21 @@ inline const std::vector<std::string> ReadDenyWrite{"", ".noncompat", ".denyW", 
 
 class MarkHolder {
  public:
+  // Whose pid the LCK.. files name: the holder's own, or (as when dosemu2's file service holds
+  // the locks for the process it serves) its parent's, the holder keeping the directories open.
+  enum class Claim { Own, ByParent };
   // lock is LOCK_SH for a hold; LOCK_EX is how another dosemu2 tests a mark (for an instant).
   MarkHolder(const MarkPlace& place, const std::string& spelledPath,
              const std::vector<std::string>& suffixes, int lock = LOCK_SH,
-             const std::string& command = {})
-      : MarkHolder(place, std::vector<std::string>{spelledPath}, suffixes, lock, command) {}
+             const std::string& command = {}, Claim claim = Claim::Own)
+      : MarkHolder(place, std::vector<std::string>{spelledPath}, suffixes, lock, command, claim) {}
   // The opens of many files at once, each with the same parts.
   MarkHolder(const MarkPlace& place, const std::vector<std::string>& spelledPaths,
              const std::vector<std::string>& suffixes, int lock = LOCK_SH,
-             const std::string& command = {})
+             const std::string& command = {}, Claim claim = Claim::Own)
       : marks_(MarkPaths(place, spelledPaths, suffixes)),
         lock_(lock),
+        claim_(claim),
         process_([&] { return HoldAll(place.Dir()); }, [this] { TakeAway(); },
                  "the marks of " + spelledPaths.front(), command) {}
   // Stale marks go with the test too.
@@ -128,8 +132,9 @@ class MarkHolder {
     for (const std::string& mark : marks_) {
       std::string made = placeDir + "/markXXXXXX";
       if (mkdtemp(made.data()) == nullptr) return false;
+      const pid_t claimer = claim_ == Claim::Own ? getpid() : getppid();
       const std::string lockFile =
-          made + "/LCK.." + std::to_string(getpid()) + "_" + made.substr(made.size() - 6);
+          made + "/LCK.." + std::to_string(claimer) + "_" + made.substr(made.size() - 6);
       const int lock = open(lockFile.c_str(), O_CREAT | O_RDWR, 0644);
       if (lock < 0 || flock(lock, LOCK_EX) != 0) return false;
       if (rename(made.c_str(), mark.c_str()) != 0) return false;
@@ -145,6 +150,7 @@ class MarkHolder {
 
   std::vector<std::string> marks_;
   int lock_;
+  Claim claim_;
   HoldingProcess process_;
 };
 
@@ -174,6 +180,32 @@ class FlockHolder {
 
  private:
   HoldingProcess process_;
+};
+
+// A stale mark of a file (its holder died, the mark stayed) and, from a process that has
+// nothing to do with dosemu2, a shared flock on a new file in directory with the mark's inode
+// number: directory is on a file system that numbers its inodes anew (another tmpfs, another
+// btrfs subvolume), so that the lock can be mistaken for a hold of the mark.
+class StaleMarkBesideAFlockOfItsInode {
+ public:
+  StaleMarkBesideAFlockOfItsInode(const MarkPlace& place, const std::string& file,
+                                  const std::string& directory)
+      : stale_(place, file, {".denyR"}), unrelated_(Colliding(stale_, directory)) {}
+
+ private:
+  static std::string Colliding(MarkHolder& stale, const std::string& directory) {
+    stale.Abandon();
+    struct stat mark {};
+    if (stat(stale.Marks().front().c_str(), &mark) != 0) throw std::runtime_error("no mark");
+    const std::string colliding = MakeFileOfInode(directory, mark.st_ino);
+    if (colliding.empty()) {
+      throw std::runtime_error("no file of inode " + std::to_string(mark.st_ino) + " in " +
+                               directory);
+    }
+    return colliding;
+  }
+  MarkHolder stale_;
+  FlockHolder unrelated_;
 };
 
 // What the marks hold now: each path under them with its inode and change time, so that any

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -49,6 +50,47 @@ class PrivateMounts {
     }
     mounted_.push_back(directory);
     return true;
+  }
+
+  // The file system in an image file mounted on the directory, through a loop device (let go
+  // again with the mount); false (and WhyNot() says why) when it cannot be.
+  bool MountImage(const std::string& image, const std::string& directory, const std::string& type) {
+    if (!Entered()) return false;
+    const std::string command =
+        "mount -o loop -t " + type + " '" + image + "' '" + directory + "' 2>&1";
+    std::string said;
+    if (!RunCommand(command, said)) {
+      whyNot_ = "cannot mount " + image + " (" + type + "): " + said;
+      return false;
+    }
+    mounted_.push_back(directory);
+    return true;
+  }
+
+  // A directory bound onto another; false (and WhyNot() says why) when it cannot be.
+  bool Bind(const std::string& source, const std::string& directory) {
+    if (!Entered()) return false;
+    if (::mount(source.c_str(), directory.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      whyNot_ = "cannot bind " + source + " onto " + directory + ": " + std::strerror(errno);
+      return false;
+    }
+    mounted_.push_back(directory);
+    return true;
+  }
+
+  // Runs a shell command in this namespace; true when it succeeded. said: what it wrote.
+  static bool RunCommand(const std::string& command, std::string& said) {
+    FILE* output = ::popen(command.c_str(), "r");
+    if (output == nullptr) {
+      said = std::strerror(errno);
+      return false;
+    }
+    char chunk[256];
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, output)) > 0;) {
+      said.append(chunk, count);
+    }
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    return ::pclose(output) == 0;
   }
 
   // The directory as it was below a mount made on its parent since (reached through the

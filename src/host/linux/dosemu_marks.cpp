@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/linux/file_holders.h"
 #include "host/posix/system_calls.h"
 
 namespace vigilor::linux_host {
@@ -339,33 +340,55 @@ std::optional<DeviceNumber> SuperblockDevice(const std::string& path) {
   return device;
 }
 
+// Whether a process has the directory open: one of its descriptors is that directory (by
+// stat's device, which tells the subvolumes apart). False when its descriptors cannot be seen.
+bool HasOpen(long pid, const LockedObject& directory) {
+  bool found = false;
+  ForEachEntry(
+      "/proc/" + std::to_string(pid) + "/fd", [&](int fds, std::string_view name, unsigned char) {
+        struct stat info {};
+        if (!found && ::fstatat(fds, name.data(), &info, 0) == 0 && S_ISDIR(info.st_mode)) {
+          found = ObjectOf(info) == directory;
+        }
+      });
+  return found;
+}
+
 // Whether a mark that /proc/locks does not show held under stat's device is held under its
 // superblock's: a file system that gives each subvolume a device of its own (btrfs) shows the
 // superblock's there. Only ever with the mark's own inode, and only for anonymous devices.
-bool HeldUnderSuperblock(const MarkOfFile& mark, const std::vector<LockedObject>& sameInode) {
+// That device and inode name a file of any subvolume, so such a lock holds the mark only when
+// its process is one of the mark's own: one that its LCK.. files name, or one that has the
+// mark's directory open (dosemu2's file service holds the lock for the process it serves).
+bool HeldUnderSuperblock(const MarkOfFile& mark, const std::vector<SharedFlock>& sameInode) {
   if (sameInode.empty()) return false;
   const std::optional<DeviceNumber> superblock = SuperblockDevice(mark.path);
   if (!superblock || *superblock == mark.directory.device) return false;
-  return std::any_of(sameInode.begin(), sameInode.end(),
-                     [&](const LockedObject& lock) { return lock.device == *superblock; });
+  std::optional<std::vector<long>> claimers;
+  return std::any_of(sameInode.begin(), sameInode.end(), [&](const SharedFlock& lock) {
+    if (lock.object.device != *superblock || lock.pid <= 0) return false;
+    if (!claimers) claimers = ClaimersOf(mark.path);
+    return std::binary_search(claimers->begin(), claimers->end(), lock.pid) ||
+           HasOpen(lock.pid, mark.directory);
+  });
 }
 
 // Which of the marks some process holds, from one pass over /proc/locks that ends once every
 // mark is known held. None when /proc/locks cannot be read.
 std::optional<std::vector<bool>> HeldOnes(const std::vector<MarkOfFile>& marks) {
   std::vector<bool> held(marks.size(), false);
-  std::vector<std::vector<LockedObject>> sameInode(marks.size());
+  std::vector<std::vector<SharedFlock>> sameInode(marks.size());
   std::size_t left = marks.size();
   const bool read = ReadLines("/proc/locks", [&](std::string_view line) {
-    const std::optional<LockedObject> lock = SharedFlockOf(line);
+    const std::optional<SharedFlock> lock = SharedFlockOf(line);
     if (!lock) return true;
     for (std::size_t i = 0; i < marks.size(); ++i) {
       const LockedObject& directory = marks[i].directory;
-      if (held[i] || lock->inode != directory.inode) continue;
-      if (lock->device == directory.device) {
+      if (held[i] || lock->object.inode != directory.inode) continue;
+      if (lock->object.device == directory.device) {
         held[i] = true;
         --left;
-      } else if (lock->device.major == 0 && directory.device.major == 0) {
+      } else if (lock->object.device.major == 0 && directory.device.major == 0) {
         sameInode[i].push_back(*lock);
       }
     }
@@ -385,11 +408,13 @@ std::string& RootInUse() {
 
 }  // namespace
 
-std::optional<LockedObject> SharedFlockOf(std::string_view line) {
+std::optional<SharedFlock> SharedFlockOf(std::string_view line) {
   // "1: FLOCK  ADVISORY  READ 19279 fe:00:247066 0 EOF"; a waiter has "->" after the number.
   const auto words = FirstWords<6>(line);
   if (words[1] != "FLOCK" || words[3] != "READ") return std::nullopt;
-  return ParseObject(words[5]);
+  const std::optional<LockedObject> object = ParseObject(words[5]);
+  if (!object) return std::nullopt;
+  return SharedFlock{*object, ParseNumber<long>(words[4], 10).value_or(0)};
 }
 
 std::optional<DeviceNumber> MountDevice(std::string_view mountInfo, std::uint64_t mountId) {

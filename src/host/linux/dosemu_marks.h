@@ -45,10 +45,17 @@ struct LockedObject {
   auto operator<=>(const LockedObject&) const = default;
 };
 
-// The object of a line of /proc/locks when the line is a held shared flock ("FLOCK ... READ"),
+// A held shared flock: its object and the process that took it (0 where none is shown).
+struct SharedFlock {
+  LockedObject object;
+  long pid = 0;
+  bool operator==(const SharedFlock&) const = default;
+};
+
+// The lock of a line of /proc/locks when the line is a held shared flock ("FLOCK ... READ"),
 // the only kind of lock that holds a mark: an exclusive one is another dosemu2 testing the
 // mark, and a waiter ("->") holds nothing.
-std::optional<LockedObject> SharedFlockOf(std::string_view line);
+std::optional<SharedFlock> SharedFlockOf(std::string_view line);
 
 // The device ("major:minor", the superblock's) of the mount with this id, from the text of
 // /proc/self/mountinfo.
