@@ -94,6 +94,7 @@ class SetupCheck {
   bool BbsConfig();
   void NodeStatusFile();
   void NodeStatusLines(const NodeWatch& watch, const NodeStatus& status);
+  void NodeRecordAge();
 
   void Say(std::string line) { lines_.push_back(std::move(line)); }
   // Runs a part of the check; a fault stops it, is said on the line of the file it concerns
@@ -136,6 +137,8 @@ class SetupCheck {
   std::vector<LookedAtFile> looked_;
   std::string statusName_;
   std::optional<NodeWatch> watch_;
+  std::optional<NodeStatus> firstStatus_;  // as the check first read it
+  std::string statusHostPath_;
 };
 
 std::string SetupCheck::HostPathOf(const std::string& name) const {
@@ -190,11 +193,17 @@ void SetupCheck::MappedDrivesInForce() {
   }
   for (const MappedDrive& drive : *drives) {
     const PathKind kind = HostPathKind(drive.directory);
-    const std::string_view found = kind == PathKind::Directory ? "a directory"
-                                   : kind == PathKind::Nothing ? "missing"
-                                                               : "not a directory";
+    std::string found = kind == PathKind::Directory ? "a directory"
+                        : kind == PathKind::Nothing ? "missing"
+                                                    : "not a directory";
+    // A look that fails for another reason than a missing name says nothing of the directory.
+    if (kind == PathKind::Nothing) {
+      if (const std::optional<HostCause> why = HostPathLookFailure(drive.directory)) {
+        found = "cannot be looked at: " + CauseText(*why);
+      }
+    }
     Say("TOLVANE_DRIVES: " + std::string(1, drive.letter) + ": = " + drive.directory + ": " +
-        std::string(found));
+        found);
   }
 }
 
@@ -275,6 +284,8 @@ void SetupCheck::NodeStatusFile() {
     CheckNodeStatusFile(state_, statusName_, steps_);
     watch_ = OpenNodeStatusFile(state_, statusName_, node_, steps_);
     const NodeStatus& status = ReadNodeStatus(state_, *watch_, steps_);
+    firstStatus_ = status;
+    statusHostPath_ = looked_.back().hostPath;
     NodeStatusLines(*watch_, status);
     if (!status.known) {
       steps_.End({EndingId::TimeLimit,
@@ -313,6 +324,29 @@ void SetupCheck::NodeStatusLines(const NodeWatch& watch, const NodeStatus& statu
       ": " + (NodeCountsAsDown(status) ? "down" : "up"));
 }
 
+// How long the node's record may have stood as it is: when the status file was last written,
+// and whether the node's bytes changed while the check looked. A node that shows "up" in a
+// file nobody has written for hours may be one that crashed. Never a fault.
+void SetupCheck::NodeRecordAge() {
+  if (!watch_ || !firstStatus_) return;
+  const std::string node = "node " + std::to_string(node_);
+  std::string line = "node-status file: " + statusHostPath_ + ": ";
+  const std::optional<double> age = HostSecondsSinceWritten(statusHostPath_);
+  line += age ? "last written " + std::to_string(static_cast<long long>(*age)) + " seconds ago"
+              : "when it was last written cannot be told";
+  try {
+    const NodeStatus& again = ReadNodeStatus(state_, *watch_, steps_);
+    const bool same = again.known == firstStatus_->known &&
+                      again.bitmapByte == firstStatus_->bitmapByte &&
+                      again.statusLetter == firstStatus_->statusLetter;
+    line += same ? "; " + node + "'s bytes did not change while the check looked"
+                 : "; " + node + "'s bytes changed while the check looked";
+  } catch (const CheckStop& stop) {
+    line += "; read again: " + stop.verdict.cause;
+  }
+  Say(line);
+}
+
 SetupReport SetupCheck::Run() {
   PackageDirectory();
   const bool options = Options();
@@ -320,12 +354,13 @@ SetupReport SetupCheck::Run() {
   const bool configured = NodeConfig();
   if (options) OptionsCheck();
   if (configured && NodeRecord() && BbsConfig()) NodeStatusFile();
-  services_.files.CloseAllFiles();
   for (const LookedAtFile& file : looked_) {
     for (std::string& line : FileSystemFindings(file.label, file.hostPath)) Say(std::move(line));
   }
   for (const LookedAtFile& file : looked_) Say(HolderFinding(file.label, file.hostPath));
   for (std::string& line : MarksFindings()) Say(std::move(line));
+  NodeRecordAge();
+  services_.files.CloseAllFiles();
   if (verdict_) {
     Say(VerdictLine(*verdict_));
   } else {

@@ -8,11 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
+
 namespace vigilor {
 
 // What a host path names now.
 enum class PathKind { Nothing, File, Directory, Other };
 PathKind HostPathKind(const std::string& path);
+// Why a look at the path failed, when it failed otherwise than for a name that is not there (a
+// name too long, a directory on the way that may not be searched); none when it did not.
+std::optional<HostCause> HostPathLookFailure(const std::string& path);
+// How long ago the file at path was last written, in seconds by the system's clock; none when
+// that cannot be told.
+std::optional<double> HostSecondsSinceWritten(const std::string& path);
 
 enum class FileSystemKind { Local, Nfs, Cifs, Fuse, Network };
 

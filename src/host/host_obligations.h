@@ -62,6 +62,10 @@ static_assert(
     std::is_same_v<decltype(&HostShareByteHolder), ShareByteAnswer (*)(const std::string&)>);
 static_assert(std::is_same_v<decltype(&HostMarksSurvey), MarksSurvey (*)()>);
 static_assert(std::is_same_v<decltype(&HostPathKind), PathKind (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostPathLookFailure),
+                             std::optional<HostCause> (*)(const std::string&)>);
+static_assert(std::is_same_v<decltype(&HostSecondsSinceWritten),
+                             std::optional<double> (*)(const std::string&)>);
 static_assert(std::is_same_v<decltype(&HostWorkingDirectory), std::string (*)()>);
 static_assert(
     std::is_same_v<decltype(&HostHeldMarksOf), std::vector<std::string> (*)(const std::string&)>);

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +39,12 @@ struct TreeRow {
   std::function<void(BbsFixture&, std::vector<std::string>&)> arrange;
   int node = 3;
   int exitCode = 0;
-  // A part of the check's verdict and of what the wait says; empty where the wait says
-  // nothing but its exit code.
+  // A part of the check's verdict and of what the wait says ("[...]" stands for any text); empty
+  // where the wait says nothing but its exit code.
   std::string cause;
   BbsSettings settings{};
+  // No descriptor free while both run: every open fails with too many open files.
+  bool noFreeDescriptor = false;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const TreeRow& row) {
@@ -53,9 +58,31 @@ struct SideBySide {
 };
 
 // The check first: the wait may create Tolvane.cfg or write its log.
-inline SideBySide CheckBesideWait(const std::vector<std::string>& environment, int node) {
+// While it lives, the process may open no more descriptors than it has open now.
+class NoFreeDescriptor {
+ public:
+  NoFreeDescriptor() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    struct rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~NoFreeDescriptor() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  NoFreeDescriptor(const NoFreeDescriptor&) = delete;
+  NoFreeDescriptor& operator=(const NoFreeDescriptor&) = delete;
+
+ private:
+  struct rlimit saved_ {};
+};
+
+inline SideBySide CheckBesideWait(const std::vector<std::string>& environment, int node,
+                                  bool noFreeDescriptor = false) {
   SideBySide result;
   FakeProgram program(environment, {"/WaitDown:" + std::to_string(node) + ":100"});
+  std::optional<NoFreeDescriptor> limit;
+  if (noFreeDescriptor) limit.emplace();
   const SetupReport report =
       CheckSetUp(program.services.environment, static_cast<std::int16_t>(node));
   result.report = report.lines;
@@ -73,18 +100,31 @@ inline std::string ReportText(const std::vector<std::string>& lines) {
   return text;
 }
 
+// True when text holds the parts of cause between its "[...]" in their order.
+inline bool Says(const std::string& text, const std::string& cause) {
+  std::size_t at = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = cause.find("[...]", start);
+    const std::string part = cause.substr(start, end == std::string::npos ? end : end - start);
+    at = text.find(part, at);
+    if (at == std::string::npos) return false;
+    at += part.size();
+    if (end == std::string::npos) return true;
+    start = end + 5;
+  }
+}
+
 // Both must end as the row says.
 inline void ExpectBothEndAsTheRowSays(const TreeRow& row, const BbsFixture& bbs,
                                       const std::vector<std::string>& environment) {
-  const SideBySide result = CheckBesideWait(environment, row.node);
+  const SideBySide result = CheckBesideWait(environment, row.node, row.noFreeDescriptor);
   const std::string cause = WithDir(row.cause, bbs.Package().Dir());
   EXPECT_EQ(result.check.exitCode, row.exitCode) << ReportText(result.report);
   EXPECT_EQ(result.wait.exitCode, row.exitCode) << result.wait.cause;
   EXPECT_TRUE(result.check.cause.starts_with("verdict: exit " + std::to_string(row.exitCode)))
       << result.check.cause;
-  EXPECT_NE(result.check.cause.find(cause), std::string::npos) << cause << "\n"
-                                                               << ReportText(result.report);
-  EXPECT_NE(result.wait.cause.find(cause), std::string::npos) << cause << "\n" << result.wait.cause;
+  EXPECT_TRUE(Says(result.check.cause, cause)) << cause << "\n" << ReportText(result.report);
+  EXPECT_TRUE(Says(result.wait.cause, cause)) << cause << "\n" << result.wait.cause;
 }
 
 }  // namespace vigilor::testing

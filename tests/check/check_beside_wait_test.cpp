@@ -1,5 +1,6 @@
 // The set-up check beside the wait on every tree: each row's exit code and cause, from both.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -176,7 +177,16 @@ INSTANTIATE_TEST_SUITE_P(Trees, CheckBesideWaitTest,
                                                    3, 75,
                                                    "DIR/Tolvane.cfg is a symbolic link: run-time "
                                                    "error 75"},
-                                           TreeRow{"StatusFileADirectory",
+                                           TreeRow{"PackageDriveTooLongToLookAt",
+                [](BbsFixture& bbs, std::vector<std::string>& environment) {
+                  std::string directory = bbs.Package().Dir();
+                  for (int part = 0; part < 17; ++part) directory += "/" + std::string(250, 'x');
+                  environment = {"TOLVANE=C:\\TOLVANE", "TOLVANE_DRIVES=C=" + directory};
+                },
+                3, 5,
+                "C:\\TOLVANE\\Tolvane.opt not found: list DIR/xxx[...]: File name too long "
+                "(ENAMETOOLONG)"},
+        TreeRow{"StatusFileADirectory",
                                                    [](BbsFixture& bbs, auto&) {
                                                      bbs.Status().Remove();
                                                      std::filesystem::create_directory(
@@ -185,7 +195,29 @@ INSTANTIATE_TEST_SUITE_P(Trees, CheckBesideWaitTest,
                                                    3, 5,
                                                    "DIR/pcb/usernet.XXX not found: "
                                                    "DIR/pcb/usernet.xxx is a directory"},
-                                           TreeRow{"NodeConfigADirectory",
+                                           TreeRow{"StatusFileAFifo",
+                [](BbsFixture& bbs, auto&) {
+                  bbs.Status().Remove();
+                  ASSERT_EQ(mkfifo(bbs.Status().Path().c_str(), 0644), 0);
+                },
+                3, 5, "DIR/pcb/usernet.XXX not found: DIR/pcb/usernet.xxx is a FIFO"},
+        TreeRow{"StatusFileADevice",
+                [](BbsFixture& bbs, auto&) {
+                  bbs.Status().Remove();
+                  std::filesystem::create_symlink("/dev/null", bbs.Status().Path());
+                },
+                3, 5, "DIR/pcb/usernet.XXX not found: DIR/pcb/usernet.xxx is a device"},
+        TreeRow{"NodeConfigAFifo",
+                [](BbsFixture& bbs, auto&) {
+                  Remove(bbs, "Tolvane.cfg");
+                  ASSERT_EQ(mkfifo(bbs.Package().Path("Tolvane.cfg").c_str(), 0644), 0);
+                },
+                3, 75, "DIR/Tolvane.cfg is a FIFO: run-time error 75"},
+        TreeRow{"TooManyOpenFiles", Nothing, 3, 5,
+                "DIR/Tolvane.opt not found: open DIR/Tolvane.opt: Too many open files (EMFILE)",
+                {},
+                true},
+        TreeRow{"NodeConfigADirectory",
                                                    [](BbsFixture& bbs, auto&) {
                                                      Remove(bbs, "Tolvane.cfg");
                                                      std::filesystem::create_directory(

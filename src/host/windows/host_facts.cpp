@@ -18,6 +18,37 @@ PathKind HostPathKind(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::Other : PathKind::File;
 }
 
+std::optional<HostCause> HostPathLookFailure(const std::string& path) {
+  const std::u16string wide = Utf16FromCp437(path);
+  if (GetFileAttributesW(reinterpret_cast<LPCWSTR>(wide.c_str())) != INVALID_FILE_ATTRIBUTES) {
+    return std::nullopt;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+  HostCause cause;
+  cause.call = HostCall::Stat;
+  cause.path = path;
+  cause.error = static_cast<long>(error);
+  return cause;
+}
+
+std::optional<double> HostSecondsSinceWritten(const std::string& path) {
+  const std::u16string wide = Utf16FromCp437(path);
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(reinterpret_cast<LPCWSTR>(wide.c_str()), GetFileExInfoStandard,
+                            &data)) {
+    return std::nullopt;
+  }
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  constexpr double TicksPerSecond = 1e7;  // FILETIME counts 100 ns
+  return (static_cast<double>(ticks(now)) - static_cast<double>(ticks(data.ftLastWriteTime))) /
+         TicksPerSecond;
+}
+
 std::string HostWorkingDirectory() {
   const DWORD length = GetCurrentDirectoryW(0, nullptr);
   if (length == 0) return {};
