@@ -347,6 +347,25 @@ TEST(WindowsSharingRealTimeTest, AReaderOfPcboardDatThatDeniesNothingIsNoConflic
   EXPECT_EQ(holder.Wait().exitCode, 0u);
 }
 
+// A running node holds USERNET.XXX open for reading and writing, sharing it all: the wait's
+// test that the file is there and its reads get past that holder, and the wait ends as the
+// file says, at once.
+TEST(WindowsSharingRealTimeTest, ANodeHoldingTheStatusFileForWritingIsNoConflict) {
+  BbsFixture bbs;
+  bbs.Status().SetNode(1, true, 'E');
+  const std::string status = bbs.Status().Path();
+  RunningWindowsProgram holder(Holder(status, "node", 60));
+  AwaitHeld(status);
+  WindowsRun run = Vigilor(" /WaitUp:1:2", bbs.Environment(), bbs.Package().Dir());
+  run.timeoutSeconds = 30;
+  const WindowsResult result = RunWindowsProgram(run);
+  Release(status);
+  EXPECT_EQ(result.exitCode, 0u) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.find("not found"), std::string::npos) << result.out;
+  EXPECT_EQ(holder.Wait().exitCode, 0u);
+}
+
 // Whether a read of the file's first byte gets past another process's lock on it (Wine keeps
 // such locks for lock calls only).
 bool ReadsLockedBytes(const std::string& file) {
