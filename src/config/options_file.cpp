@@ -19,8 +19,12 @@ namespace {
 
 constexpr std::int16_t DefaultPositiveSetting = 5;
 
+// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) of "text" + string at -O2.
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
 }
 
 // Why an options record does not make the package configured; empty when it does.
