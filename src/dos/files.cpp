@@ -246,7 +246,7 @@ bool FileChannels::StillNamesOpenFile(int channel) {
 
 std::optional<std::int32_t> FileChannels::LengthWhileNamed(int channel) {
   OpenChannel& open = Channel(channel);
-  const std::optional<NamedFile> named = HostNamedFile(open.hostPath);
+  const std::optional<NamedFile> named = OnHost([&] { return open.file.NamedNow(); });
   if (!named || named->identity != open.identity) return std::nullopt;
   return ClampToInt32(named->size);
 }

@@ -109,6 +109,8 @@ constexpr auto FindingRows = std::to_array<FindingRow>({
     {HostFinding::NotOpen, ErrorNumbers::BadFileNumber},
     {HostFinding::EndsBeforeLine, ErrorNumbers::InputPastEndOfFile},
     {HostFinding::UnmappedDrive, ErrorNumbers::PathNotFound},
+    // A share whose server stopped answering, as DOS ends a drive that is not ready.
+    {HostFinding::NotAnswering, ErrorNumbers::DiskNotReady},
 });
 
 // A code that no row names: an open that fails refuses the access, any other call is a

@@ -61,6 +61,7 @@ std::string FindingText(const HostCause& cause) {
       return " ends after line " + cause.detail;
     case HostFinding::UnmappedDrive:
       return ": drive " + cause.path.substr(0, 2) + " is not mapped (" + cause.detail + ")";
+    case HostFinding::NotAnswering:
     case HostFinding::None:
       break;
   }
@@ -70,6 +71,10 @@ std::string FindingText(const HostCause& cause) {
 }  // namespace
 
 std::string CauseText(const HostCause& cause) {
+  if (cause.finding == HostFinding::NotAnswering) {
+    return std::string(CallName(cause.call)) + " " + cause.path + ": no answer from " +
+           cause.detail;
+  }
   if (cause.finding != HostFinding::None) return cause.path + FindingText(cause);
   std::string text =
       std::string(CallName(cause.call)) + " " + cause.path + ": " + HostErrorText(cause.error);

@@ -43,6 +43,7 @@ enum class HostFinding {
   NotOpen,         // a use of a closed file
   EndsBeforeLine,  // a text file ends before the line read; detail: the lines it has
   UnmappedDrive,   // a DOS name on a drive that no mapping names; detail: the mappings
+  NotAnswering,    // the file system gave no answer in time; detail: which, and how long
 };
 
 struct HostCause {

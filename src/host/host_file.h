@@ -36,6 +36,11 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// The file a path names now: which file it is and how long.
+struct NamedFile {
+  FileIdentity identity;
+  std::int64_t size = 0;
+};
 class HostFile {
  public:
   HostFile();
@@ -58,6 +63,11 @@ class HostFile {
   std::int64_t Offset();
   std::int64_t Size();
   FileIdentity Identity();
+  // What the path the file was opened by names now, from one look at the path; none when it
+  // names no file. Where a client may serve old bytes of the open file (a network or FUSE file
+  // system), the look is an open afresh, and the reads that follow go through it; the file
+  // opened first stays open, and its identity is the one compared.
+  std::optional<NamedFile> NamedNow();
   // Closes the file; errors are raised only for a file that was written.
   void Close();
 
@@ -79,11 +89,6 @@ bool HostCanOpenForReading(const std::string& path);
 // the program takes on the file is seen by another opener. False when the file system has no locks;
 // any other failure of the test is raised (a missing file as the open's failure).
 bool HostShareInstalled(const std::string& path);
-// The file a path names now: which file it is and how long.
-struct NamedFile {
-  FileIdentity identity;
-  std::int64_t size = 0;
-};
 // The file path names now, from one look at the path; none when it names no file. Never
 // raises.
 std::optional<NamedFile> HostNamedFile(const std::string& path);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "host/linux/mount_table.h"
+#include "host/posix/file_service.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
 #include "support/temp_tree.h"
@@ -30,6 +32,98 @@ TEST(MountTableTest, LinesGiveDeviceMountPointTypeAndBothSetsOfOptions) {
   EXPECT_EQ(ParseMountLine("22 1 8:1 / / rw - ext4 /dev/sda1 rw")->type, "ext4");
   EXPECT_FALSE(ParseMountLine("22 1 8:1 / / rw shared:1"));
   EXPECT_FALSE(ParseMountLine(""));
+}
+
+// Every file system whose client may cache what another machine writes, or stall with its
+// server, gets the fresh read through the file service; the local ones keep their descriptor.
+TEST(MountTableTest, EachMountTypeWhoseClientMayCacheGetsTheFreshRead) {
+  struct Case {
+    const char* type;
+    FileSystemKind kind;
+  };
+  const Case cases[] = {
+      {"nfs", FileSystemKind::Nfs},          {"nfs4", FileSystemKind::Nfs},
+      {"cifs", FileSystemKind::Cifs},        {"smb3", FileSystemKind::Cifs},
+      {"smbfs", FileSystemKind::Cifs},       {"fuse.sshfs", FileSystemKind::Fuse},
+      {"fuse.rclone", FileSystemKind::Fuse}, {"fuse", FileSystemKind::Fuse},
+      {"fuseblk", FileSystemKind::Fuse},     {"9p", FileSystemKind::Network},
+      {"ceph", FileSystemKind::Network},     {"glusterfs", FileSystemKind::Network},
+      {"ext4", FileSystemKind::Local},       {"btrfs", FileSystemKind::Local},
+      {"xfs", FileSystemKind::Local},        {"tmpfs", FileSystemKind::Local},
+      {"overlay", FileSystemKind::Local},    {"fusectl", FileSystemKind::Local},
+      {"nfsd", FileSystemKind::Local},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.type);
+    EXPECT_EQ(linux_host::KindOfMountType(row.type), row.kind);
+    EXPECT_EQ(posix::ClientMayCache(linux_host::KindOfMountType(row.type)),
+              row.kind != FileSystemKind::Local);
+  }
+}
+
+// Without the mount table (no /proc) the kind comes from statfs's f_type.
+TEST(MountTableTest, EachFileSystemMagicWhoseClientMayCacheGetsTheFreshRead) {
+  struct Case {
+    long magic;
+    FileSystemKind kind;
+    const char* name;
+  };
+  const Case cases[] = {
+      {0x6969, FileSystemKind::Nfs, "nfs"},          {0xFF534D42, FileSystemKind::Cifs, "cifs"},
+      {0xFE534D42, FileSystemKind::Cifs, "smb3"},    {0x517B, FileSystemKind::Cifs, "smbfs"},
+      {0x65735546, FileSystemKind::Fuse, "fuse"},    {0x01021997, FileSystemKind::Network, "9p"},
+      {0x00C36400, FileSystemKind::Network, "ceph"}, {0xEF53, FileSystemKind::Local, ""},
+      {0x01021994, FileSystemKind::Local, ""},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(linux_host::KindOfMagic(row.magic), row.kind);
+    EXPECT_EQ(linux_host::NameOfMagic(row.magic), row.name);
+  }
+}
+
+// The mount of a path is found without a request to a share: links are read only on local
+// mounts, and the walk stops where it reaches a share.
+TEST(MountTableTest, TheMountOfAPathFollowsLocalLinksAndStopsAtAShare) {
+  const std::vector<MountEntry> mounts = {
+      {"8:1", "/", "ext4", ""},
+      {"0:50", "/mnt/bbs", "fuse.sshfs", ""},
+      {"0:51", "/srv/nfs", "nfs4", ""},
+      {"0:52", "/srv/nfs/local", "ext4", ""},
+  };
+  const std::map<std::string, std::string> links = {
+      {"/srv/bbs", "/mnt/bbs/pcb"},  // into the share
+      {"/srv/relative", "../mnt/bbs"}, {"/srv/loop", "/srv/loop"},
+      {"/srv/home", "/home/sysop"},    {"/mnt/bbs/link", "/srv/never"},  // on the share: never read
+  };
+  std::vector<std::string> read;
+  const linux_host::LinkReader readLink = [&](const std::string& path) -> std::optional<std::string> {
+    read.push_back(path);
+    const auto found = links.find(path);
+    if (found == links.end()) return std::nullopt;
+    return found->second;
+  };
+  struct Case {
+    const char* path;
+    const char* mountPoint;
+  };
+  const Case cases[] = {
+      {"/mnt/bbs/pcb/USERNET.XXX", "/mnt/bbs"}, {"/srv/bbs/USERNET.XXX", "/mnt/bbs"},
+      {"/srv/relative/x", "/mnt/bbs"},          {"/mnt/bbs/link/x", "/mnt/bbs"},
+      {"/srv/home/USERNET.XXX", "/"},           {"/mnt/bbsx/USERNET.XXX", "/"},
+      {"/srv/nfs/local/x", "/srv/nfs"},         {"/srv/loop/x", "/"},
+      {"/srv/./bbs/../bbs/x", "/mnt/bbs"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.path);
+    read.clear();
+    const std::optional<MountEntry> mount = linux_host::MountOnTheWay(mounts, row.path, readLink);
+    ASSERT_TRUE(mount);
+    EXPECT_EQ(mount->mountPoint, row.mountPoint);
+    for (const std::string& looked : read) {
+      EXPECT_FALSE(looked == "/mnt/bbs" || looked.starts_with("/mnt/bbs/")) << looked;
+    }
+  }
 }
 
 TEST(MountTableTest, OptionsThatHideTheNodesHolds) {

@@ -1,11 +1,9 @@
 #include "host/host_facts.h"
 
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
-#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -23,23 +21,6 @@ using linux_host::MountEntry;
 using posix::RetryAfterSignal;
 
 namespace {
-
-struct KnownFileSystem {
-  decltype(statfs::f_type) magic;
-  std::string_view name;
-  FileSystemKind kind;
-};
-
-// The file systems whose locks may live elsewhere than on this machine, by statfs's f_type;
-// every other one is local.
-constexpr auto RemoteFileSystems = std::to_array<KnownFileSystem>({
-    {NFS_SUPER_MAGIC, "nfs", FileSystemKind::Nfs},
-    {SMB_SUPER_MAGIC, "smbfs", FileSystemKind::Cifs},
-    {static_cast<decltype(statfs::f_type)>(CIFS_SUPER_MAGIC), "cifs", FileSystemKind::Cifs},
-    {static_cast<decltype(statfs::f_type)>(SMB2_SUPER_MAGIC), "smb3", FileSystemKind::Cifs},
-    {FUSE_SUPER_MAGIC, "fuse", FileSystemKind::Fuse},
-    {V9FS_MAGIC, "9p", FileSystemKind::Network},
-});
 
 bool Holds(const std::filesystem::path& mountPoint, const std::filesystem::path& path) {
   auto inPath = path.begin();
@@ -84,13 +65,8 @@ std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
     return std::nullopt;
   }
   FileSystemFacts facts;
-  facts.kind = FileSystemKind::Local;
-  for (const KnownFileSystem& known : RemoteFileSystems) {
-    if (known.magic == system.f_type) {
-      facts.kind = known.kind;
-      facts.type = known.name;
-    }
-  }
+  facts.kind = linux_host::KindOfMagic(system.f_type);
+  facts.type = linux_host::NameOfMagic(system.f_type);
   if (const std::optional<MountEntry> mount = MountOf(path, info.st_dev)) {
     facts.type = mount->type;
     facts.mountPoint = mount->mountPoint;

@@ -1,6 +1,18 @@
 #include "host/linux/mount_table.h"
 
-#include <sstream>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+
+#include "host/posix/posix_member.h"
+#include "host/posix/system_calls.h"
 
 namespace vigilor::linux_host {
 
@@ -36,18 +48,188 @@ std::optional<std::string> OptionValue(const std::string& options, std::string_v
   return text.substr(start, text.find(',', start) - start);
 }
 
+struct KnownType {
+  std::string_view type;  // a type in the mount table; a trailing '.' takes any subtype
+  FileSystemKind kind;
+};
+
+// The file systems whose client may cache what another machine writes or stall with its
+// server, by their names in the mount table; every other one is local.
+constexpr auto RemoteTypes = std::to_array<KnownType>({
+    {"nfs", FileSystemKind::Nfs},
+    {"nfs4", FileSystemKind::Nfs},
+    {"cifs", FileSystemKind::Cifs},
+    {"smb3", FileSystemKind::Cifs},
+    {"smbfs", FileSystemKind::Cifs},
+    {"fuse", FileSystemKind::Fuse},
+    {"fuse.", FileSystemKind::Fuse},
+    {"fuseblk", FileSystemKind::Fuse},
+    {"9p", FileSystemKind::Network},
+    {"ceph", FileSystemKind::Network},
+    {"afs", FileSystemKind::Network},
+    {"glusterfs", FileSystemKind::Network},
+    {"lustre", FileSystemKind::Network},
+});
+
+struct KnownMagic {
+  decltype(statfs::f_type) magic;
+  std::string_view name;
+  FileSystemKind kind;
+};
+
+// The same by statfs's f_type.
+constexpr auto RemoteMagics = std::to_array<KnownMagic>({
+    {NFS_SUPER_MAGIC, "nfs", FileSystemKind::Nfs},
+    {SMB_SUPER_MAGIC, "smbfs", FileSystemKind::Cifs},
+    {static_cast<decltype(statfs::f_type)>(CIFS_SUPER_MAGIC), "cifs", FileSystemKind::Cifs},
+    {static_cast<decltype(statfs::f_type)>(SMB2_SUPER_MAGIC), "smb3", FileSystemKind::Cifs},
+    {FUSE_SUPER_MAGIC, "fuse", FileSystemKind::Fuse},
+    {V9FS_MAGIC, "9p", FileSystemKind::Network},
+    {CEPH_SUPER_MAGIC, "ceph", FileSystemKind::Network},
+    {AFS_SUPER_MAGIC, "afs", FileSystemKind::Network},
+});
+
+const KnownMagic* MagicRow(long magic) {
+  for (const KnownMagic& row : RemoteMagics) {
+    if (static_cast<long>(row.magic) == magic) return &row;
+  }
+  return nullptr;
+}
+
+// Whether the mount point holds the path, component by component.
+bool Holds(std::string_view mountPoint, std::string_view path) {
+  if (mountPoint == "/") return true;
+  return path.starts_with(mountPoint) &&
+         (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
+}
+
+// The innermost mount that holds the path, by name alone; a later line over the same point
+// wins, as the later mount covers the earlier.
+const MountEntry* InnermostMount(const std::vector<MountEntry>& mounts, std::string_view path) {
+  const MountEntry* best = nullptr;
+  for (const MountEntry& entry : mounts) {
+    if (Holds(entry.mountPoint, path) &&
+        (best == nullptr || entry.mountPoint.size() >= best->mountPoint.size())) {
+      best = &entry;
+    }
+  }
+  return best;
+}
+
+// The components of a path, in order.
+std::vector<std::string> Components(std::string_view path) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at) parts.emplace_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return parts;
+}
+
+std::string Parent(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
-std::optional<MountEntry> ParseMountLine(const std::string& line) {
-  std::istringstream words(line);
-  std::string id, parent, device, root, mountPoint, mountOptions, word;
-  if (!(words >> id >> parent >> device >> root >> mountPoint >> mountOptions)) return std::nullopt;
-  while (words >> word && word != "-") {
+FileSystemKind KindOfMountType(std::string_view type) {
+  for (const KnownType& row : RemoteTypes) {
+    if (row.type.ends_with('.') ? type.starts_with(row.type) : type == row.type) return row.kind;
   }
-  std::string type, source, superOptions;
-  if (!(words >> type >> source)) return std::nullopt;
-  words >> superOptions;
-  return MountEntry{device, Unescaped(mountPoint), type, mountOptions + "," + superOptions};
+  return FileSystemKind::Local;
+}
+
+FileSystemKind KindOfMagic(long magic) {
+  const KnownMagic* row = MagicRow(magic);
+  return row == nullptr ? FileSystemKind::Local : row->kind;
+}
+
+std::string_view NameOfMagic(long magic) {
+  const KnownMagic* row = MagicRow(magic);
+  return row == nullptr ? std::string_view() : row->name;
+}
+
+std::vector<MountEntry> ReadMountTable() {
+  // Read with the system's own calls: a look made at every open of a run.
+  std::vector<MountEntry> mounts;
+  const int descriptor =
+      RetryAfterSignal([] { return ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC); });
+  if (descriptor == -1) return mounts;
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t count =
+        RetryAfterSignal([&] { return ::read(descriptor, buffer, sizeof buffer); });
+    if (count <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(descriptor);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (std::optional<MountEntry> entry = ParseMountLine(text.substr(at, end - at))) {
+      mounts.push_back(std::move(*entry));
+    }
+    at = end + 1;
+  }
+  return mounts;
+}
+
+std::optional<MountEntry> MountOnTheWay(const std::vector<MountEntry>& mounts,
+                                        const std::string& path, const LinkReader& readLink) {
+  // Links followed at most this often, as the system's own limit on a path's links.
+  constexpr int MostLinks = 40;
+  int links = 0;
+  std::vector<std::string> ahead = Components(path);
+  std::string reached = "/";
+  std::size_t next = 0;
+  while (next < ahead.size()) {
+    const std::string part = ahead[next++];
+    if (part == ".") continue;
+    if (part == "..") {
+      reached = Parent(reached);
+      continue;
+    }
+    const std::string candidate = reached == "/" ? "/" + part : reached + "/" + part;
+    const MountEntry* mount = InnermostMount(mounts, candidate);
+    if (mount == nullptr) return std::nullopt;
+    if (KindOfMountType(mount->type) != FileSystemKind::Local) return *mount;
+    const std::optional<std::string> target = readLink(candidate);
+    if (!target || ++links > MostLinks) {
+      reached = candidate;
+      continue;
+    }
+    // The link's target takes its place, before the rest of the path.
+    std::vector<std::string> rest = Components(*target);
+    rest.insert(rest.end(), ahead.begin() + static_cast<std::ptrdiff_t>(next), ahead.end());
+    ahead = std::move(rest);
+    next = 0;
+    if (target->starts_with('/')) reached = "/";
+  }
+  const MountEntry* mount = InnermostMount(mounts, reached);
+  return mount == nullptr ? std::nullopt : std::optional<MountEntry>(*mount);
+}
+
+std::optional<MountEntry> ParseMountLine(const std::string& line) {
+  // The fields are separated by single blanks; split by hand, since the table is read at
+  // every open of a run.
+  std::vector<std::string_view> words;
+  const std::string_view text = line;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  constexpr std::size_t Fixed = 6;  // id, parent, device, root, mount point, mount options
+  if (words.size() < Fixed) return std::nullopt;
+  std::size_t separator = Fixed;
+  while (separator < words.size() && words[separator] != "-") ++separator;
+  if (separator + 2 >= words.size()) return std::nullopt;
+  const std::string_view superOptions =
+      separator + 3 < words.size() ? words[separator + 3] : std::string_view();
+  return MountEntry{std::string(words[2]), Unescaped(words[4]), std::string(words[separator + 1]),
+                    std::string(words[5]) + "," + std::string(superOptions)};
 }
 
 std::string HoldsUnseen(FileSystemKind kind, const std::string& options) {
@@ -69,3 +251,62 @@ std::string HoldsUnseen(FileSystemKind kind, const std::string& options) {
 }
 
 }  // namespace vigilor::linux_host
+
+namespace vigilor::posix {
+
+using linux_host::KindOfMagic;
+using linux_host::KindOfMountType;
+using linux_host::MountEntry;
+
+namespace {
+
+// A link's target, read only for an entry that is a link.
+std::optional<std::string> LinkTarget(const std::string& path) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::lstat(path.c_str(), &info); }) == -1 ||
+      !S_ISLNK(info.st_mode)) {
+    return std::nullopt;
+  }
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length <= 0) return std::nullopt;
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+}  // namespace
+
+std::optional<MountFacts> MountFactsKnown(const std::string& path) {
+  const std::vector<MountEntry> mounts = linux_host::ReadMountTable();
+  if (mounts.empty()) {
+    // Only a system without the table is asked; a table that cannot be read now (no
+    // descriptor left) leaves the call to the program, which meets the same failure.
+    if (::access("/proc/self/mountinfo", F_OK) != 0 && errno == ENOENT) return std::nullopt;
+    return MountFacts{};
+  }
+  const std::optional<MountEntry> mount = linux_host::MountOnTheWay(mounts, path, LinkTarget);
+  if (!mount) return std::nullopt;
+  return MountFacts{KindOfMountType(mount->type), mount->type, mount->mountPoint};
+}
+
+MountFacts MountFactsAsked(const std::string& path) {
+  struct statfs system {};
+  std::string looked = path;
+  while (RetryAfterSignal([&] { return ::statfs(looked.c_str(), &system); }) == -1) {
+    if ((errno != ENOENT && errno != ENOTDIR) || looked == "/") return {};
+    looked = linux_host::Parent(looked);
+  }
+  return MountFacts{KindOfMagic(system.f_type), std::string(linux_host::NameOfMagic(system.f_type)), {}};
+}
+
+void CloseDescriptorsFrom(int lowest) {
+#if defined(SYS_close_range)
+  if (::syscall(SYS_close_range, lowest, ~0U, 0) == 0) return;
+#endif
+  const long highest = ::sysconf(_SC_OPEN_MAX);
+  for (long descriptor = lowest; descriptor < (highest > 0 ? highest : 1024); ++descriptor) {
+    ::close(static_cast<int>(descriptor));
+  }
+}
+
+}  // namespace vigilor::posix

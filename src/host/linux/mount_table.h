@@ -2,9 +2,11 @@
 // about the locks through which the nodes' holds are seen.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_facts.h"
 
@@ -21,6 +23,28 @@ struct MountEntry {
 // "36 35 98:0 /root /mnt rw,noatime master:1 - ext4 /dev/sda1 rw,errors=continue"; none for a
 // line without those fields.
 std::optional<MountEntry> ParseMountLine(const std::string& line);
+
+// The kind of a file system by its type in the mount table ("nfs4", "cifs", "fuse.sshfs"):
+// every client that may cache what another machine writes, or stall when its server stops
+// answering, is other than local.
+FileSystemKind KindOfMountType(std::string_view type);
+// The same by statfs's f_type, for a system without the mount table; its name, or empty for
+// a local one.
+FileSystemKind KindOfMagic(long magic);
+std::string_view NameOfMagic(long magic);
+
+// The mount table, from /proc/self/mountinfo; empty where it cannot be read.
+std::vector<MountEntry> ReadMountTable();
+
+// What a link on the way says: its target, or none for an entry that is no link (or missing).
+using LinkReader = std::function<std::optional<std::string>(const std::string&)>;
+// The mount that holds an absolute path, found from the table and without a request to any
+// file system the table names as other than local: the path is followed component by
+// component, a link read (readLink) only while it lies on a local mount, and the walk stops at
+// the first component that lies on another kind. Lexical beyond what it follows. None where
+// the table holds no mount for the path.
+std::optional<MountEntry> MountOnTheWay(const std::vector<MountEntry>& mounts,
+                                        const std::string& path, const LinkReader& readLink);
 
 // Why the nodes' holds cannot be seen on a file system of this kind mounted with these
 // options (locks kept on this machine alone, or not sent to the server); empty when nothing

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "host/posix/file_service.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/posix_member.h"
 #include "host/posix/system_calls.h"
@@ -130,22 +133,56 @@ void posix::Fail(HostCall call, const std::string& path, int error) {
   throw HostFailure({call, path, error, HostFinding::None, {}});
 }
 
+// What a path names now, from one stat.
+std::optional<NamedFile> NamedHere(const std::string& path) {
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return std::nullopt;
+  return NamedFile{IdentityOf(info), info.st_size};
+}
+
 struct HostFile::Native {
   Native(int openDescriptor, FileIdentity openIdentity)
       : descriptor(openDescriptor), identity(openIdentity) {}
-  ~Native() { CloseDescriptor(descriptor); }
+  Native(posix::ServedHandle handle, FileIdentity openIdentity)
+      : descriptor(-1), identity(openIdentity), served(std::move(handle)) {}
+  ~Native() {
+    CloseDescriptor(descriptor);
+    CloseDescriptor(fresh);
+    if (served) {
+      try {
+        posix::ServedClose(*served, {}, false);
+      } catch (const HostFailure&) {
+        // A file of a service given up was closed with it.
+      }
+    }
+  }
   Native(const Native&) = delete;
   Native& operator=(const Native&) = delete;
+
+  // The descriptor that reads go through: the last fresh open, or the file's own.
+  int Reading() const { return fresh >= 0 ? fresh : descriptor; }
 
   int descriptor;
   FileIdentity identity;
   bool written = false;
+  // In the file service: the open of the last look at the name, through which the reads go.
+  int fresh = -1;
+  // A file the file service holds for the program; its end as the last read found it, so that
+  // the read loop asks no more there.
+  std::optional<posix::ServedHandle> served;
+  std::int64_t servedEnd = -1;
 };
 
 HostFile::HostFile() = default;
 
 HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest share, DosAccess access)
     : path_(path) {
+  if (const std::optional<posix::MountFacts> mount = posix::ServedFileSystem(path)) {
+    FileIdentity identity;
+    posix::ServedHandle handle = posix::ServedOpen(path, *mount, mode, share, access, identity);
+    native_ = std::make_unique<Native>(std::move(handle), identity);
+    return;
+  }
   const bool writing = mode == HostOpenMode::WriteTruncating || mode == HostOpenMode::Appending;
   // Not blocking on open keeps a FIFO or a leased file from stalling the program.
   int flags = (writing ? O_WRONLY : O_RDONLY) | O_NONBLOCK;
@@ -186,7 +223,17 @@ HostFile::HostFile(HostFile&& other) noexcept = default;
 HostFile& HostFile::operator=(HostFile&& other) noexcept = default;
 
 std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t length) {
-  const int descriptor = Opened(HostCall::Read).descriptor;
+  Native& native = Opened(HostCall::Read);
+  if (native.served) {
+    if (offset == native.servedEnd) return 0;
+    std::string data;
+    posix::ServedRead(*native.served, path_, offset, length, data);
+    const std::size_t count = std::min(data.size(), length);
+    std::memcpy(into, data.data(), count);
+    native.servedEnd = count < length ? offset + static_cast<std::int64_t>(count) : -1;
+    return count;
+  }
+  const int descriptor = native.Reading();
   const ssize_t count = RetryAfterSignal(
       [&] { return ::pread(descriptor, into, length, static_cast<off_t>(offset)); });
   if (count == -1) Failed(HostCall::Read, errno);
@@ -194,8 +241,14 @@ std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t leng
 }
 
 void HostFile::Write(std::string_view data) {
-  const int descriptor = Opened(HostCall::Write).descriptor;
-  native_->written = true;
+  Native& native = Opened(HostCall::Write);
+  native.written = true;
+  if (native.served) {
+    native.servedEnd = -1;
+    posix::ServedWrite(*native.served, path_, data);
+    return;
+  }
+  const int descriptor = native.descriptor;
   while (!data.empty()) {
     const ssize_t count =
         RetryAfterSignal([&] { return ::write(descriptor, data.data(), data.size()); });
@@ -205,29 +258,69 @@ void HostFile::Write(std::string_view data) {
 }
 
 void HostFile::SeekTo(std::int64_t offset) {
-  const int descriptor = Opened(HostCall::Seek).descriptor;
-  if (RetryAfterSignal([&] { return ::lseek(descriptor, offset, SEEK_SET); }) == -1) {
+  Native& native = Opened(HostCall::Seek);
+  if (native.served) {
+    posix::ServedSeek(*native.served, path_, offset);
+    return;
+  }
+  if (RetryAfterSignal([&] { return ::lseek(native.descriptor, offset, SEEK_SET); }) == -1) {
     Failed(HostCall::Seek, errno);
   }
 }
 
 std::int64_t HostFile::Offset() {
-  const int descriptor = Opened(HostCall::Seek).descriptor;
-  const off_t offset = RetryAfterSignal([&] { return ::lseek(descriptor, 0, SEEK_CUR); });
+  Native& native = Opened(HostCall::Seek);
+  if (native.served) return posix::ServedSeek(*native.served, path_, std::nullopt);
+  const off_t offset = RetryAfterSignal([&] { return ::lseek(native.descriptor, 0, SEEK_CUR); });
   if (offset == -1) Failed(HostCall::Seek, errno);
   return offset;
 }
 
 std::int64_t HostFile::Size() {
-  return StatusOf(Opened(HostCall::Stat).descriptor, path_).st_size;
+  Native& native = Opened(HostCall::Stat);
+  if (native.served) return posix::ServedSize(*native.served, path_);
+  return StatusOf(native.Reading(), path_).st_size;
 }
 
 FileIdentity HostFile::Identity() {
   return Opened(HostCall::Stat).identity;
 }
 
+std::optional<NamedFile> HostFile::NamedNow() {
+  Native& native = Opened(HostCall::Stat);
+  if (native.served) {
+    native.servedEnd = -1;
+    return posix::ServedRenew(*native.served, path_);
+  }
+  if (!posix::InFileService()) return NamedHere(path_);
+  // The service opens the name afresh, since its client may serve the open file's old bytes;
+  // a file renamed over the open one is only named, never read.
+  const int descriptor = OpenDescriptor(path_, O_RDONLY | O_NONBLOCK);
+  if (descriptor == -1) return std::nullopt;
+  DescriptorGuard guard(descriptor);
+  struct stat info {};
+  if (RetryAfterSignal([&] { return ::fstat(descriptor, &info); }) == -1 ||
+      !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  const NamedFile named{IdentityOf(info), info.st_size};
+  if (named.identity == native.identity) {
+    CloseDescriptor(native.fresh);
+    native.fresh = guard.Release();
+  }
+  return named;
+}
+
 void HostFile::Close() {
   if (!native_) return;
+  if (native_->served) {
+    const posix::ServedHandle handle = *native_->served;
+    const bool written = native_->written;
+    native_->served.reset();
+    native_.reset();
+    posix::ServedClose(handle, path_, written);
+    return;
+  }
   const int descriptor = std::exchange(native_->descriptor, -1);
   const bool written = native_->written;
   native_.reset();
@@ -238,6 +331,9 @@ void HostFile::Close() {
 }
 
 bool HostCanOpenForReading(const std::string& path) {
+  if (const auto mount = posix::ServedFileSystem(path)) {
+    return posix::ServedCanOpenForReading(path, *mount);
+  }
   DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (guard.Get() == -1) return false;
   const std::optional<FileIdentity> identity = RegularFileIdentity(guard.Get());
@@ -252,10 +348,14 @@ bool HostCanOpenForReading(const std::string& path) {
 }
 
 bool HostShareInstalled(const std::string& path) {
+  if (const auto mount = posix::ServedFileSystem(path)) {
+    return posix::ServedShareInstalled(path, *mount);
+  }
   return posix::Shares().SeenAcross(path);
 }
 
 FileHolders HostFileHolders(const std::string& path) {
+  if (const auto mount = posix::ServedFileSystem(path)) return posix::ServedFileHolders(path, *mount);
   const DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (guard.Get() == -1) return {};
   const std::optional<FileIdentity> identity = RegularFileIdentity(guard.Get());
@@ -264,9 +364,8 @@ FileHolders HostFileHolders(const std::string& path) {
 }
 
 std::optional<NamedFile> HostNamedFile(const std::string& path) {
-  struct stat info {};
-  if (RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) return std::nullopt;
-  return NamedFile{IdentityOf(info), info.st_size};
+  if (const auto mount = posix::ServedFileSystem(path)) return posix::ServedNamedFile(path, *mount);
+  return NamedHere(path);
 }
 
 }  // namespace vigilor

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/posix/file_service.h"
 #include "host/posix/system_calls.h"
 
 namespace vigilor {
@@ -29,6 +30,9 @@ std::string HostNativeName(std::string name) {
 }
 
 bool HostHoldingDirectoryExists(const std::string& path) {
+  if (const auto mount = posix::ServedFileSystem(path)) {
+    return posix::ServedHoldingDirectoryExists(path, *mount);
+  }
   const std::size_t slash = path.find_last_of('/');
   const std::string directory =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -42,6 +46,9 @@ bool HostHoldingDirectoryExists(const std::string& path) {
 
 std::optional<HostCause> ListHostDirectory(const std::string& directory,
                                            const std::function<void(std::string_view)>& visit) {
+  if (const auto mount = posix::ServedFileSystem(directory)) {
+    return posix::ServedList(directory, *mount, visit);
+  }
   DIR* const stream = opendir(directory.c_str());
   if (stream == nullptr) return HostCause{HostCall::List, directory, errno, HostFinding::None, {}};
   std::optional<HostCause> failure;
@@ -60,6 +67,8 @@ std::optional<HostCause> ListHostDirectory(const std::string& directory,
 }
 
 bool HostEntryExists(const std::string& path) {
+  if (const auto mount = posix::ServedFileSystem(path))
+    return posix::ServedEntryExists(path, *mount);
   struct stat info {};
   return posix::RetryAfterSignal([&] { return ::lstat(path.c_str(), &info); }) == 0;
 }
@@ -74,6 +83,9 @@ std::string HostWorkingDirectory() {
 }
 
 std::optional<std::string> HostResolvedPath(const std::string& path) {
+  if (const auto mount = posix::ServedFileSystem(path)) {
+    return posix::ServedResolvedPath(path, *mount);
+  }
   // A path that is there in full resolves in the system's one call; one that is there only in
   // part keeps its missing tail, as the standard library resolves it.
   char buffer[PATH_MAX];

@@ -7,10 +7,12 @@
 #include <time.h>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "host/file_holders.h"
+#include "host/host_facts.h"
 #include "host/host_file.h"
 #include "host/host_memory.h"
 
@@ -80,5 +82,22 @@ class ShareConvention {
   virtual bool SeenAcross(const std::string& path) = 0;
 };
 ShareConvention& Shares();
+
+// The file system that holds a path: its kind, and its type and mount point as the system names
+// them ("fuse.sshfs", "/mnt/bbs"), for the causes.
+struct MountFacts {
+  FileSystemKind kind = FileSystemKind::Local;
+  std::string type;
+  std::string mountPoint;
+};
+// What the system tells of the file system that holds an absolute path without a request to
+// that file system (Linux: the mount table, a link on the way read only on a local mount);
+// none where it cannot tell so (no /proc).
+std::optional<MountFacts> MountFactsKnown(const std::string& path);
+// The same asked of the path itself (statfs, of the nearest directory there for a path not
+// there yet): a request to that file system, which only the file service makes.
+MountFacts MountFactsAsked(const std::string& path);
+// Closes every descriptor from lowest up (the file service keeps none of the program's).
+void CloseDescriptorsFrom(int lowest);
 
 }  // namespace vigilor::posix

@@ -200,6 +200,25 @@ void RestoreAtExit() {
 
 }  // namespace
 
+void LeaveSignalsToTheirDefaults() {
+  savedModes.terminalFd = -1;
+  savedModes.rawInput = false;
+  savedModes.ended = true;
+  savedModes.active = false;
+  savedModes.toneFd = -1;
+  for (int signalNumber = 1; signalNumber <= SIGRTMAX; ++signalNumber) {
+    struct sigaction previous {};
+    if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN ||
+        previous.sa_handler == SIG_DFL) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+  }
+}
+
 bool EnterRawInput() {
   if (isatty(STDIN_FILENO) == 0) return false;
   savedModes.rawInput = true;

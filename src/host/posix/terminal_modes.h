@@ -27,6 +27,10 @@ void SetToneDevice(int fd, std::string_view stopBytes);
 // restores the terminal too.
 void InstallSignalHandlers();
 
+// For a process of the program's own that never touches the terminal (the file service): every
+// signal the program handles back to its default action, nothing restored on any way out.
+void LeaveSignalsToTheirDefaults();
+
 // Called before the program draws or looks at its keys: takes the terminal when the program is
 // in the foreground and does not hold it yet (the next redraw then draws all), lets it go when
 // the program is in the background. True when the program holds the terminal (or there is no

@@ -263,6 +263,11 @@ FileIdentity HostFile::Identity() {
   return identity;
 }
 
+std::optional<NamedFile> HostFile::NamedNow() {
+  // SMB keeps the data of an open file coherent between clients: the look at the name serves.
+  return HostNamedFile(path_);
+}
+
 void HostFile::Close() {
   if (!native_) return;
   const HANDLE handle = std::exchange(native_->handle, INVALID_HANDLE_VALUE);

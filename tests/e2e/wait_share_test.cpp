@@ -1,0 +1,129 @@
+// End to end, in real time, through a real share: the BBS tree served by a FUSE server that
+// caches as sshfs does (20 s), the node-status file written on the server while the built
+// program waits through the share. Every status read must see what the server holds, and a
+// server that stops answering must not hold the run.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/wait_e2e.h"
+#include "support/caching_share.h"
+#include "support/change_later.h"
+
+namespace vigilor::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The fixture's BBS tree (pcb/) behind the share, and the status file as the server writes it.
+class ShareRealTimeEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!share_.Serving()) GTEST_SKIP() << "no share: " << share_.WhyNot();
+  }
+  std::string StatusOnServer() const { return share_.OnServer("usernet.xxx"); }
+
+  BbsFixture bbs_;
+  CachingShare share_{bbs_.Package().Dir() + "/pcb"};
+};
+
+// The run's time until the parent's wait returns.
+double SecondsToEnd(RunningBinary& run, Clock::time_point from) {
+  while (!run.Finished() && SecondsSince(from) < 60) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return SecondsSince(from);
+}
+
+// Node 1 goes down on the server 18 s in, after the first probe (12 s) and before the second
+// (25 s), and comes back up 30 s in, inside the confirmation pause (25-34 s). Through the
+// share's cache the look after the pause would see the bytes of before (a client that
+// revalidates at 20 s and 40 s); read afresh, no run may confirm the node down.
+TEST_F(ShareRealTimeEndToEndTest, ANodeBackUpWithinThePauseIsConfirmedInNoneOfTenRuns) {
+  NodeStatusFile server(StatusOnServer(), 10, 128);
+  server.SetNode(1, true, ' ');
+  std::vector<std::unique_ptr<RunningBinary>> runs;
+  for (int run = 0; run < 10; ++run) {
+    runs.push_back(std::make_unique<RunningBinary>(WaitRun(bbs_, "/WaitDown:1:31")));
+  }
+  ChangeLater down(18, [&] { server.SetNode(1, false, '\0'); });
+  ChangeLater up(30, [&] { server.SetNode(1, true, ' '); });
+  int confirmed = 0;
+  for (auto& run : runs) {
+    const RunResult result = run->Wait();
+    EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
+    EXPECT_EQ(result.err, "");
+    if (result.exitCode == 0) ++confirmed;
+  }
+  EXPECT_EQ(down.Wait(), "");
+  EXPECT_EQ(up.Wait(), "");
+  EXPECT_EQ(confirmed, 0);
+}
+
+// A node that comes up on the server 2 s in is seen by the first probe (12 s) and confirmed
+// after its pause; through the cache it would not be seen before 20 s, past that probe, and the
+// limit of 16 would end the run with 10.
+TEST_F(ShareRealTimeEndToEndTest, AChangeOnTheServerIsSeenWithinOneProbeInterval) {
+  NodeStatusFile server(StatusOnServer(), 10, 128);
+  ChangeLater up(2, [&] { server.SetNode(1, true, 'O'); });
+  const RunResult result = RunBinary(WaitRun(bbs_, "/WaitUp:1:16"));
+  EXPECT_EQ(up.Wait(), "");
+  EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("Node 1 is up."), std::string::npos);
+}
+
+// The server stops answering 3 s in. The read that it leaves unanswered ends the run with 71,
+// "Disk not ready", after the bound of 3.5 s and the error box's 10 s; the log in the node's
+// directory, on the same share, is not waited for again.
+TEST_F(ShareRealTimeEndToEndTest, AServerThatStopsAnsweringEndsTheRunWithDiskNotReady) {
+  NodeStatusFile server(StatusOnServer(), 10, 128);
+  RunningBinary run(WaitRun(bbs_, "/WaitDown:1:100"));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  share_.Stop();
+  const Clock::time_point stopped = Clock::now();
+  const double seconds = SecondsToEnd(run, stopped);
+  const RunResult result = run.Wait();
+  share_.Resume();
+  EXPECT_EQ(result.exitCode, 71) << result.out << result.err;
+  // One step may have begun just before the stop: the bound, the box, and a step.
+  EXPECT_LT(seconds, 3.5 + 10 + 1 + 1) << result.err;
+  EXPECT_GT(seconds, 10) << result.err;
+  EXPECT_NE(result.out.find("Disk not ready"), std::string::npos) << result.out;
+  const std::string pcb = bbs_.Package().Dir() + "/pcb";
+  const std::string share = "fuse.cachingshare on " + pcb;
+  EXPECT_EQ(result.err, "vigilor: TOLVANE.ERR: list " + pcb + ": no answer from " + share +
+                            " (none before): not written\n"
+                            "vigilor: open " +
+                            pcb + "/usernet.xxx: no answer from " + share +
+                            " in 3.5 s: run-time error 71\n");
+}
+
+// SIGTERM ends a run within a second even while a read is outstanding on the stopped server.
+TEST_F(ShareRealTimeEndToEndTest, SigtermEndsARunAtOnceWhileAReadIsOutstanding) {
+  NodeStatusFile server(StatusOnServer(), 10, 128);
+  RunningBinary run(WaitRun(bbs_, "/WaitDown:1:100"));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  share_.Stop();
+  // A step's read is outstanding by now, well inside the bound.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ::kill(run.Pid(), SIGTERM);
+  const Clock::time_point signalled = Clock::now();
+  const double seconds = SecondsToEnd(run, signalled);
+  const RunResult result = run.Wait();
+  share_.Resume();
+  EXPECT_EQ(result.exitCode, 143) << result.out << result.err;
+  EXPECT_LT(seconds, 1.0);
+}
+
+}  // namespace
+}  // namespace vigilor::testing
