@@ -37,6 +37,8 @@ static_assert(std::is_same_v<decltype(&ConsoleHost::Finish), void (ConsoleHost::
 static_assert(std::is_same_v<decltype(&ConsoleHost::SetMouseReports), void (ConsoleHost::*)(bool)>);
 static_assert(
     std::is_constructible_v<HostFile, const std::string&, HostOpenMode, ShareRequest, DosAccess>);
+static_assert(
+    std::is_same_v<decltype(&HostFile::NamedNow), std::optional<NamedFile> (HostFile::*)()>);
 static_assert(std::is_same_v<decltype(&HostCanOpenForReading), bool (*)(const std::string&)>);
 static_assert(std::is_same_v<decltype(&HostShareInstalled), bool (*)(const std::string&)>);
 static_assert(

@@ -97,7 +97,8 @@ TEST(MountTableTest, TheMountOfAPathFollowsLocalLinksAndStopsAtAShare) {
       {"/srv/home", "/home/sysop"},    {"/mnt/bbs/link", "/srv/never"},  // on the share: never read
   };
   std::vector<std::string> read;
-  const linux_host::LinkReader readLink = [&](const std::string& path) -> std::optional<std::string> {
+  const linux_host::LinkReader readLink =
+      [&](const std::string& path) -> std::optional<std::string> {
     read.push_back(path);
     const auto found = links.find(path);
     if (found == links.end()) return std::nullopt;

@@ -16,6 +16,8 @@
 
 namespace vigilor::linux_host {
 
+using posix::RetryAfterSignal;
+
 namespace {
 
 // mountinfo writes a blank, a tab, a new line and a backslash in a path as "\ooo".
@@ -257,6 +259,7 @@ namespace vigilor::posix {
 using linux_host::KindOfMagic;
 using linux_host::KindOfMountType;
 using linux_host::MountEntry;
+using linux_host::NameOfMagic;
 
 namespace {
 
@@ -296,7 +299,7 @@ MountFacts MountFactsAsked(const std::string& path) {
     if ((errno != ENOENT && errno != ENOTDIR) || looked == "/") return {};
     looked = linux_host::Parent(looked);
   }
-  return MountFacts{KindOfMagic(system.f_type), std::string(linux_host::NameOfMagic(system.f_type)), {}};
+  return MountFacts{KindOfMagic(system.f_type), std::string(NameOfMagic(system.f_type)), {}};
 }
 
 void CloseDescriptorsFrom(int lowest) {

@@ -194,23 +194,27 @@ struct ServedFiles {
   }
 };
 
-// Makes one request; false when it needs no answer.
-bool Serve(Request kind, Message& request, ServedFiles& files, Message& answer) {
+// Opens a file for the program and keeps it, under the handle answered.
+void ServeOpen(Message& request, ServedFiles& files, Message& answer) {
+  const std::string path = request.Text();
+  const auto mode = static_cast<HostOpenMode>(request.Number());
+  const auto share = static_cast<ShareRequest>(request.Number());
+  const auto access = static_cast<DosAccess>(request.Number());
+  HostFile file(path, mode, share, access);
+  const FileIdentity identity = file.Identity();
+  const std::int64_t handle = files.next++;
+  files.open.emplace(handle, std::move(file));
+  answer.Put(Answered).Put(handle);
+  answer.Put(static_cast<std::int64_t>(identity.device))
+      .Put(static_cast<std::int64_t>(identity.file));
+}
+
+// Makes one request on a file the service holds; false when it needs no answer.
+bool ServeOnFile(Request kind, Message& request, ServedFiles& files, Message& answer) {
   switch (kind) {
-    case Request::Open: {
-      const std::string path = request.Text();
-      const auto mode = static_cast<HostOpenMode>(request.Number());
-      const auto share = static_cast<ShareRequest>(request.Number());
-      const auto access = static_cast<DosAccess>(request.Number());
-      HostFile file(path, mode, share, access);
-      const FileIdentity identity = file.Identity();
-      const std::int64_t handle = files.next++;
-      files.open.emplace(handle, std::move(file));
-      answer.Put(Answered).Put(handle);
-      answer.Put(static_cast<std::int64_t>(identity.device))
-          .Put(static_cast<std::int64_t>(identity.file));
+    case Request::Open:
+      ServeOpen(request, files, answer);
       return true;
-    }
     case Request::Read: {
       HostFile& file = files.Of(request.Number(), HostCall::Read);
       const std::int64_t offset = request.Number();
@@ -250,22 +254,33 @@ bool Serve(Request kind, Message& request, ServedFiles& files, Message& answer) 
       answer.Put(Answered);
       return answered;
     }
+    default:
+      break;
+  }
+  answer.Put(Failed);
+  PutCause(answer, HostCause{HostCall::Open, {}, EINVAL, HostFinding::None, {}});
+  return true;
+}
+
+// Makes one request on a path.
+void ServeOnPath(Request kind, Message& request, Message& answer) {
+  switch (kind) {
     case Request::Named:
       answer.Put(Answered);
       PutNamed(answer, HostNamedFile(request.Text()));
-      return true;
+      return;
     case Request::CanRead:
       answer.Put(Answered).Put(HostCanOpenForReading(request.Text()) ? 1 : 0);
-      return true;
+      return;
     case Request::ShareTest:
       answer.Put(Answered).Put(HostShareInstalled(request.Text()) ? 1 : 0);
-      return true;
+      return;
     case Request::Holders: {
       HostCause holders;
       holders.holders = HostFileHolders(request.Text());
       answer.Put(Answered);
       PutCause(answer, holders);
-      return true;
+      return;
     }
     case Request::List: {
       std::vector<std::string> names;
@@ -275,27 +290,35 @@ bool Serve(Request kind, Message& request, ServedFiles& files, Message& answer) 
       for (const std::string& name : names) answer.Put(name);
       answer.Put(failure ? 1 : 0);
       if (failure) PutCause(answer, *failure);
-      return true;
+      return;
     }
     case Request::EntryExists:
       answer.Put(Answered).Put(HostEntryExists(request.Text()) ? 1 : 0);
-      return true;
+      return;
     case Request::DirectoryExists:
       answer.Put(Answered).Put(HostHoldingDirectoryExists(request.Text()) ? 1 : 0);
-      return true;
+      return;
     case Request::Resolve: {
       const std::optional<std::string> resolved = HostResolvedPath(request.Text());
       answer.Put(Answered).Put(resolved ? 1 : 0).Put(resolved.value_or(""));
-      return true;
+      return;
     }
     case Request::Mount: {
       const MountFacts facts = MountFactsAsked(request.Text());
       answer.Put(Answered).Put(static_cast<std::int64_t>(facts.kind)).Put(facts.type);
-      return true;
+      return;
     }
+    default:
+      break;
   }
   answer.Put(Failed);
   PutCause(answer, HostCause{HostCall::Open, {}, EINVAL, HostFinding::None, {}});
+}
+
+// Makes one request; false when it needs no answer.
+bool Serve(Request kind, Message& request, ServedFiles& files, Message& answer) {
+  if (kind < Request::Named) return ServeOnFile(kind, request, files, answer);
+  ServeOnPath(kind, request, answer);
   return true;
 }
 

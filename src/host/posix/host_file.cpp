@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -229,7 +228,7 @@ std::size_t HostFile::ReadSome(std::int64_t offset, char* into, std::size_t leng
     std::string data;
     posix::ServedRead(*native.served, path_, offset, length, data);
     const std::size_t count = std::min(data.size(), length);
-    std::memcpy(into, data.data(), count);
+    std::copy_n(data.data(), count, into);
     native.servedEnd = count < length ? offset + static_cast<std::int64_t>(count) : -1;
     return count;
   }
@@ -355,7 +354,8 @@ bool HostShareInstalled(const std::string& path) {
 }
 
 FileHolders HostFileHolders(const std::string& path) {
-  if (const auto mount = posix::ServedFileSystem(path)) return posix::ServedFileHolders(path, *mount);
+  if (const auto mount = posix::ServedFileSystem(path))
+    return posix::ServedFileHolders(path, *mount);
   const DescriptorGuard guard(OpenDescriptor(path, O_RDONLY | O_NONBLOCK));
   if (guard.Get() == -1) return {};
   const std::optional<FileIdentity> identity = RegularFileIdentity(guard.Get());
