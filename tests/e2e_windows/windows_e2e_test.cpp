@@ -180,9 +180,36 @@ TEST(WindowsHostCommandsTest, HelpVersionAndTheSetUpCheck) {
   ASSERT_FALSE(lines.empty());
   // The wait's own line: the name as a DOS program shows it, and where it was looked for.
   EXPECT_TRUE(lines.back().starts_with("verdict: exit 5: ")) << lines.back();
-  EXPECT_NE(lines.back().find("\\NODE2\\PCBOARD.DAT not found: "), std::string::npos)
+  EXPECT_NE(lines.back().find("NODE2\\PCBOARD.DAT not found: looked for "), std::string::npos)
       << lines.back();
   EXPECT_FALSE(std::filesystem::exists(bbs.NodeDir(2) + "/TOLVANE.ERR"));
+}
+
+// The check beside the wait under Wine: a node-status file that another program holds with no
+// sharing at all. Both end with 5, and the check's verdict names the wait's own cause, the
+// system's sharing violation.
+TEST(WindowsHostCommandsTest, TheCheckEndsAsTheWaitOnAHeldStatusFile) {
+  BbsFixture bbs;
+  const std::string status = bbs.Status().Path();
+  RunningWindowsProgram holder(Holder(status, "deny-all", 60));
+  AwaitHeld(status);
+  const WindowsResult check = RunWindowsProgram(Vigilor(" --check 1", bbs.Environment(), {}));
+  const WindowsResult wait =
+      RunWindowsProgram(Vigilor(" /WaitDown:1:2", bbs.Environment(), bbs.Package().Dir()));
+  Release(status);
+  EXPECT_EQ(holder.Wait().exitCode, 0u);
+  EXPECT_EQ(check.exitCode, 5u) << check.out;
+  EXPECT_EQ(wait.exitCode, 5u) << wait.out << wait.err;
+  const Lines lines = LinesOf(check.out);
+  ASSERT_FALSE(lines.empty());
+  const std::string verdict = lines.back();
+  const std::string start = "verdict: exit 5: ";
+  const std::size_t end = verdict.find(": a wait shows");
+  ASSERT_TRUE(verdict.starts_with(start) && end != std::string::npos) << verdict;
+  const std::string cause = verdict.substr(start.size(), end - start.size());
+  EXPECT_NE(cause.find("USERNET.XXX not found: "), std::string::npos) << cause;
+  EXPECT_NE(cause.find("(error 32)"), std::string::npos) << cause;
+  EXPECT_EQ(WithoutCarriageReturns(wait.err), "vigilor: " + cause + "\n");
 }
 
 // Windows keeps names as typed (its own is spelled "Path") and matches them in any case.
