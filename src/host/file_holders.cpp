@@ -36,19 +36,39 @@ std::string HolderText(const FileHolder& holder) {
              (holder.marks.size() == 1 ? "mark " : "marks ") + MarksText(holder.marks);
     case HoldKind::OpenBySystem:
       return ProcessText(holder) + ", which has it open";
+    case HoldKind::EndedClaims:
+      break;
   }
   return ProcessText(holder);
+}
+
+// 1000 as "1,000".
+std::string Grouped(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
 }  // namespace
 
 std::string HoldersText(const FileHolders& holders) {
-  if (holders.empty()) return "another program";
   std::string text;
+  std::size_t named = 0;
+  std::size_t more = 0;
+  std::size_t ended = 0;
   for (const FileHolder& holder : holders) {
-    if (!text.empty()) text += "; ";
-    text += HolderText(holder);
+    if (holder.kind == HoldKind::EndedClaims) {
+      ended += holder.count;
+    } else if (named == MostHoldersNamed) {
+      ++more;
+    } else {
+      text += (named++ == 0 ? "" : "; ") + HolderText(holder);
+    }
   }
+  if (text.empty()) text = "another program";
+  if (more > 0) text += "; and " + Grouped(more) + " more";
+  if (ended == 1) text += "; and 1 lock file of a process that has ended";
+  if (ended > 1) text += "; and " + Grouped(ended) + " lock files of processes that have ended";
   return text;
 }
 

@@ -5,6 +5,7 @@
 // either: what a hold means for an open is decided below, what is shown is decided above.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ enum class HoldKind {
   OpenDescriptionLock,  // an open file description lock there: it belongs to no process
   DosemuMark,           // dosemu2's held marks, with the processes their LCK.. files name
   OpenBySystem,         // a process that the system names as having the file open (Windows)
+  EndedClaims,          // LCK.. files of dosemu2's held marks whose processes have ended
 };
 
 struct FileHolder {
@@ -23,13 +25,17 @@ struct FileHolder {
   std::string command;   // the process's command name; empty where it cannot be read
   bool denyRead = true;  // a lock on the share byte: a write lock (deny read) or a read lock
   std::vector<std::string> marks;  // a dosemu2 holder's held marks, by suffix (".denyR")
+  std::size_t count = 0;           // EndedClaims: how many such files
   bool operator==(const FileHolder&) const = default;
 };
 using FileHolders = std::vector<FileHolder>;
 
 // The holders as one clause for a line of standard error: "process 4242 (dosemu2.bin) with a
-// classic write lock on the share byte", several joined by "; ", and "another program" for
-// none (a hold the host saw but cannot name, or a system that cannot tell).
+// classic write lock on the share byte", several joined by "; ", at most MostHoldersNamed of
+// them and then "and 3 more", the lock files of processes that have ended only counted ("and
+// 1,000 lock files of processes that have ended"); "another program" for none (a hold the
+// host saw but cannot name, or a system that cannot tell).
+inline constexpr std::size_t MostHoldersNamed = 5;
 std::string HoldersText(const FileHolders& holders);
 
 // Who holds the file at path now, as far as the host can tell: a lock on the share byte of

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/bbs_fixture.h"
 #include "support/lock_holder.h"
+#include "support/mark_holder.h"
 #include "support/no_locks.h"
+#include "support/private_mounts.h"
 #include "support/run_binary.h"
 
 namespace vigilor {
@@ -200,6 +203,32 @@ TEST(SetupCheckEndToEndTest, HeldFilesAreWhatAWaitWouldMeetAndTheirHoldersAreNam
         filled("holders: " + std::string(held.label) + " " + path + ": " + held.holder);
     EXPECT_TRUE(Contains(result.out, holderLine)) << holderLine << "\n" << result.out;
   }
+}
+
+// A node under dosemu2 holds the status file, and its killed predecessors left 1,000 LCK..
+// files in one of its marks: the holders line names the running process alone and counts the
+// others' files.
+TEST(SetupCheckEndToEndTest, LockFilesOfEndedProcessesAreCountedNotNamed) {
+  const testing::PrivateTmp privateTmp;
+  if (!privateTmp.Entered())
+    GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
+  BbsFixture bbs;
+  const std::string path = bbs.Package().Path("pcb/usernet.xxx");
+  testing::MarkPlace place(testing::MarkPlace::Kind::PerUser, privateTmp);
+  const testing::MarkHolder node(place, path, testing::MarkParts::ReadWriteDenyRead, LOCK_SH,
+                                 "dosemu2.bin");
+  // Numbers past any pid (the kernel's limit is 4194304), so that none of them runs.
+  for (int i = 0; i < 1000; ++i) {
+    std::ofstream(node.Marks()[2] + "/LCK.." + std::to_string(5000000 + i) + "_x");
+  }
+  const RunResult result = Check(bbs, 3, bbs.Environment());
+  EXPECT_EQ(result.exitCode, 5) << result.out;
+  const std::string holders = "process " + std::to_string(node.Pid()) +
+                              " (dosemu2.bin) with dosemu2's marks .noncompat, .denyR, .R and .W;"
+                              " and 1,000 lock files of processes that have ended";
+  const std::string line = "holders: node-status file " + path + ": " + holders;
+  EXPECT_TRUE(Contains(result.out, line + "\n")) << line << "\n" << result.out;
+  for (const std::string& each : LinesOf(result.out)) EXPECT_LT(each.size(), 400u) << each;
 }
 
 }  // namespace

@@ -72,6 +72,10 @@ TEST(FileHoldersTest, HoldersAreSaidInOneClause) {
   FileHolder marked{HoldKind::DosemuMark, 77, "dosemu2.bin", true, {".noncompat", ".denyR", ".W"}};
   FileHolder unclaimed{HoldKind::DosemuMark, 0, "", true, {".denyW"}};
   FileHolder opened{HoldKind::OpenBySystem, 9, "NODE.EXE", true, {}};
+  FileHolder ended{HoldKind::EndedClaims, 0, "", true, {}, 1000};
+  FileHolder endedOne{HoldKind::EndedClaims, 0, "", true, {}, 1};
+  FileHolders seven;
+  for (long pid = 1; pid <= 7; ++pid) seven.push_back({HoldKind::OpenBySystem, pid, "N", true, {}});
   const struct {
     FileHolders holders;
     const char* text;
@@ -86,6 +90,16 @@ TEST(FileHoldersTest, HoldersAreSaidInOneClause) {
        "another program with dosemu2's mark .denyW"},
       {{opened}, "process 9 (NODE.EXE), which has it open"},
       {{}, "another program"},
+      // The running holders first, at most five; the files of ended ones only counted.
+      {seven,
+       "process 1 (N), which has it open; process 2 (N), which has it open; process 3 (N), "
+       "which has it open; process 4 (N), which has it open; process 5 (N), which has it open; "
+       "and 2 more"},
+      {{marked, ended},
+       "process 77 (dosemu2.bin) with dosemu2's marks .noncompat, .denyR and .W; "
+       "and 1,000 lock files of processes that have ended"},
+      {{unclaimed, endedOne},
+       "another program with dosemu2's mark .denyW; and 1 lock file of a process that has ended"},
   };
   for (const auto& c : cases) EXPECT_EQ(HoldersText(c.holders), c.text);
 }
@@ -106,6 +120,26 @@ TEST(FileHoldersTest, ClaimedMarksComeBeforeUnclaimedOnes) {
   EXPECT_EQ(holders[0].marks, std::vector<std::string>{".denyW"});
   EXPECT_EQ(holders[1].pid, 0);
   EXPECT_EQ(holders[1].marks, std::vector<std::string>{".noncompat"});
+}
+
+// A held mark's LCK.. files of processes that have ended (a node's dosemu2 killed, again and
+// again) are counted, not named: only the running claimer is a holder.
+TEST(FileHoldersTest, TheLockFilesOfEndedProcessesAreOnlyCounted) {
+  testing::TempTree tree;
+  const LockHolder claimer(tree.Write("file", "x"), LockKind::DenyRead, LockStyle::Classic,
+                           "claimer");
+  tree.Write("mark/LCK.." + std::to_string(claimer.Pid()) + "_aB3dEf", "");
+  // Numbers past any pid (the kernel's limit is 4194304), so that none of them runs.
+  for (int i = 0; i < 1000; ++i) tree.Write("mark/LCK.." + std::to_string(5000000 + i) + "_x", "");
+  tree.Write("gone/LCK..5999999_x", "");
+  const FileHolders holders =
+      MarkHolders({{MarkKind::DenyRead, tree.Path("mark")}, {MarkKind::Write, tree.Path("gone")}});
+  const FileHolders expected{
+      {HoldKind::DosemuMark, claimer.Pid(), "claimer", true, {".denyR"}},
+      {HoldKind::DosemuMark, 0, "", true, {".W"}},
+      {HoldKind::EndedClaims, 0, "", true, {}, 1001},
+  };
+  EXPECT_EQ(holders, expected);
 }
 
 // What --check asks: who holds the file now, from a second process's real lock or marks.

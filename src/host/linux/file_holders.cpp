@@ -1,11 +1,14 @@
 #include "host/linux/file_holders.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -24,6 +27,13 @@ constexpr std::size_t CommandRoom = 64;
 struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
 };
+
+// Whether the process exists (signal 0 sends nothing; another user's answers EPERM). A number
+// past any pid names none.
+bool IsRunning(long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 }  // namespace
 
@@ -89,9 +99,14 @@ FileHolders MarkHolders(const std::vector<HeldMark>& held) {
   for (const HeldMark& mark : held) inOrder.push_back(&mark);
   std::stable_sort(inOrder.begin(), inOrder.end(),
                    [](const HeldMark* a, const HeldMark* b) { return a->kind < b->kind; });
-  std::map<long, FileHolder> byPid;  // 0: the marks no LCK.. file claims
+  std::map<long, FileHolder> byPid;  // 0: the marks no live process's LCK.. file claims
+  std::size_t ended = 0;
   for (const HeldMark* mark : inOrder) {
     std::vector<long> pids = ClaimersOf(mark->directory);
+    // A claimer that has ended (dosemu2 killed) leaves its file behind: it is counted, not named.
+    const auto gone = std::stable_partition(pids.begin(), pids.end(), IsRunning);
+    ended += static_cast<std::size_t>(pids.end() - gone);
+    pids.erase(gone, pids.end());
     if (pids.empty()) pids.push_back(0);
     for (const long pid : pids) {
       std::vector<std::string>& marks = byPid[pid].marks;
@@ -109,6 +124,12 @@ FileHolders MarkHolders(const std::vector<HeldMark>& held) {
   // The unclaimed marks last: the named processes are the ones to look at first.
   if (!holders.empty() && holders.front().pid == 0) {
     std::rotate(holders.begin(), holders.begin() + 1, holders.end());
+  }
+  if (ended > 0) {
+    FileHolder claims;
+    claims.kind = HoldKind::EndedClaims;
+    claims.count = ended;
+    holders.push_back(std::move(claims));
   }
   return holders;
 }

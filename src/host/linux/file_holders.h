@@ -34,9 +34,10 @@ std::string CommandNameOf(long pid, const std::string& proc = "/proc");
 // process, an open file description lock answers -1.
 FileHolder HolderOfShareByteLock(const struct flock& found);
 
-// The holders of a file's held marks, one per process that claims any of them, with the
-// marks it claims in the order of MarkKind; marks that no LCK.. file claims go to a holder
-// without a pid.
+// The holders of a file's held marks, one per running process that claims any of them, with
+// the marks it claims in the order of MarkKind; marks that no running process's LCK.. file
+// claims go to a holder without a pid; the LCK.. files of processes that have ended are only
+// counted, in a last holder of the kind EndedClaims.
 FileHolders MarkHolders(const std::vector<HeldMark>& held);
 
 }  // namespace vigilor::linux_host
