@@ -39,9 +39,10 @@ std::vector<std::string> FileSystemFindings(const std::string& label, const std:
   std::string line = "file system: " + label + " " + hostPath + ": " + facts->type + " (" +
                      std::string(KindName(facts->kind)) + ")";
   if (!facts->mountPoint.empty()) line += ", mounted on " + facts->mountPoint;
+  if (!facts->optionsThatMatter.empty()) line += ", with " + facts->optionsThatMatter;
   std::vector<std::string> lines{line};
-  if (!facts->holdsUnseen.empty()) {
-    lines.push_back("warning: " + label + " " + hostPath + ": " + facts->holdsUnseen);
+  for (const std::string& warning : facts->warnings) {
+    lines.push_back("warning: " + label + " " + hostPath + ": " + warning);
   }
   return lines;
 }

@@ -29,9 +29,11 @@ struct FileSystemFacts {
   FileSystemKind kind = FileSystemKind::Local;
   std::string mountPoint;  // where it is mounted (POSIX), or the volume's root (Windows)
   std::string options;     // the mount's options as the host lists them, or empty
-  // Why the nodes' holds on a file there cannot be seen (locks kept on this machine alone, or
-  // not sent to the server), or empty when nothing is known against them.
-  std::string holdsUnseen;
+  // The options that decide what the program sees there, or empty.
+  std::string optionsThatMatter;
+  // What the share hides, one warning each with the setting that removes it: the nodes' holds
+  // that cannot be seen from here, old bytes or names a client may serve.
+  std::vector<std::string> warnings;
 };
 
 // The file system that holds path (a file or a directory).

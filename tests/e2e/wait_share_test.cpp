@@ -26,7 +26,7 @@ double SecondsSince(Clock::time_point start) {
 }
 
 // The fixture's BBS tree (pcb/) behind the share, and the status file as the server writes it.
-class ShareRealTimeEndToEndTest : public ::testing::Test {
+class ShareEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!share_.Serving()) GTEST_SKIP() << "no share: " << share_.WhyNot();
@@ -36,6 +36,32 @@ class ShareRealTimeEndToEndTest : public ::testing::Test {
   BbsFixture bbs_;
   CachingShare share_{bbs_.Package().Dir() + "/pcb"};
 };
+
+// The waits of real time, through the same share.
+class ShareRealTimeEndToEndTest : public ShareEndToEndTest {};
+
+// The set-up check says what the share hides, in a line each, with the setting that removes it;
+// the files there are told by the mount table, never asked of the server.
+TEST_F(ShareEndToEndTest, TheCheckWarnsOfWhatTheShareHides) {
+  NodeStatusFile server(StatusOnServer(), 10, 128);
+  const std::string pcb = bbs_.Package().Dir() + "/pcb";
+  const RunResult result =
+      RunBinary(VigilorRun({"--check", "1"}, bbs_.Environment(), bbs_.Package().Dir()));
+  const std::string status = pcb + "/usernet.xxx";
+  for (const std::string& finding : {
+           "file system: node-status file " + status + ": fuse.cachingshare (FUSE), mounted on " +
+               pcb + "\n",
+           "warning: node-status file " + status +
+               ": holds unseen: fuse.cachingshare passes no lock or deny mode",
+           "warning: node-status file " + status +
+               ": old bytes and a stalled server: fuse.cachingshare may keep",
+           std::string("-o cache=no (or -o direct_io) and -o ServerAliveInterval=15\n"),
+           "warning: PCBOARD.DAT " + pcb + "/node1/pcboard.dat: holds unseen",
+       }) {
+    EXPECT_NE(result.out.find(finding), std::string::npos) << finding << "\n" << result.out;
+  }
+  EXPECT_EQ(result.out.find("warning: Tolvane.cfg"), std::string::npos) << result.out;
+}
 
 // The run's time until the parent's wait returns.
 double SecondsToEnd(RunningBinary& run, Clock::time_point from) {

@@ -15,7 +15,6 @@
 namespace vigilor {
 namespace {
 
-using linux_host::HoldsUnseen;
 using linux_host::MountEntry;
 using linux_host::ParseMountLine;
 
@@ -127,30 +126,57 @@ TEST(MountTableTest, TheMountOfAPathFollowsLocalLinksAndStopsAtAShare) {
   }
 }
 
-TEST(MountTableTest, OptionsThatHideTheNodesHolds) {
+// What --check warns of, from the mount table's lines as Linux writes them: each warning's
+// start, in order, and the options that matter.
+TEST(MountTableTest, MountInfoLinesAgainstTheCheckWarnings) {
   struct Case {
-    FileSystemKind kind;
+    const char* line;
+    std::vector<std::string> warnings;
     const char* options;
-    const char* unseen;  // a part of the reason, or empty for none
   };
+  const std::string prefix = "36 35 0:52 / /srv/bbs rw,relatime shared:1 ";
   const Case cases[] = {
-      {FileSystemKind::Nfs, "rw,vers=3,nolock,proto=tcp", "mounted with nolock"},
-      {FileSystemKind::Nfs, "rw,vers=4.2,local_lock=all", "mounted with local_lock=all"},
-      {FileSystemKind::Nfs, "rw,local_lock=posix", "mounted with local_lock=posix"},
-      {FileSystemKind::Nfs, "rw,vers=4.2,local_lock=none", ""},
-      {FileSystemKind::Nfs, "rw,nolockd", ""},
-      {FileSystemKind::Cifs, "rw,vers=3.1.1,nobrl,cache=strict", "mounted with nobrl"},
-      {FileSystemKind::Cifs, "rw,vers=3.1.1", ""},
-      {FileSystemKind::Local, "rw,nolock,nobrl", ""},
+      {"- nfs4 server:/export rw,vers=4.2,rsize=1048576,namlen=255,hard,proto=tcp,timeo=600,"
+       "retrans=2,sec=sys,clientaddr=10.0.0.2,local_lock=none,addr=10.0.0.1",
+       {"old sizes and names: acregmax=60 (the default)", "old names: lookupcache=all"},
+       "vers=4.2,hard,local_lock=none"},
+      {"- nfs server:/export rw,vers=3,hard,nolock,nocto,actimeo=1,lookupcache=pos,addr=10.0.0.1",
+       {"holds unseen: mounted with nolock", "old bytes: mounted with nocto"},
+       "vers=3,hard,nolock,nocto,actimeo=1,lookupcache=pos"},
+      {"- nfs4 server:/export rw,vers=4.1,soft,acregmin=3,acregmax=30,lookupcache=positive,"
+       "local_lock=all",
+       {"holds unseen: mounted with local_lock=all", "old sizes and names: acregmax=30 keeps"},
+       "vers=4.1,soft,local_lock=all,acregmin=3,acregmax=30,lookupcache=positive"},
+      {"- nfs4 server:/export rw,vers=4.2,hard,noac,lookupcache=none,local_lock=none",
+       {},
+       "vers=4.2,hard,local_lock=none,noac,lookupcache=none"},
+      {"- cifs //server/bbs rw,vers=3.1.1,cache=strict,username=sysop,uid=0,noforceuid,"
+       "actimeo=1,closetimeo=1",
+       {},
+       "vers=3.1.1,cache=strict,actimeo=1"},
+      {"- cifs //server/bbs rw,vers=3.0,cache=loose,nobrl,actimeo=30",
+       {"holds unseen: mounted with nobrl", "old bytes: mounted with cache=loose",
+        "old names and sizes: actimeo=30"},
+       "vers=3.0,cache=loose,actimeo=30,nobrl"},
+      {"- fuse.sshfs sysop@server:/srv/bbs rw,user_id=0,group_id=0",
+       {"holds unseen: fuse.sshfs passes no lock", "old bytes and a stalled server: fuse.sshfs"},
+       ""},
+      {"- ext4 /dev/sda1 rw,nolock,nobrl,cache=loose", {}, ""},
   };
   for (const Case& row : cases) {
-    SCOPED_TRACE(row.options);
-    const std::string unseen = HoldsUnseen(row.kind, row.options);
-    if (*row.unseen == '\0') {
-      EXPECT_EQ(unseen, "");
-    } else {
-      EXPECT_NE(unseen.find(row.unseen), std::string::npos) << unseen;
+    SCOPED_TRACE(row.line);
+    const std::optional<MountEntry> entry = ParseMountLine(prefix + row.line);
+    ASSERT_TRUE(entry);
+    const FileSystemKind kind = linux_host::KindOfMountType(entry->type);
+    const std::vector<std::string> warnings =
+        linux_host::ShareWarnings(kind, entry->type, entry->options);
+    ASSERT_EQ(warnings.size(), row.warnings.size());
+    for (std::size_t at = 0; at < warnings.size(); ++at) {
+      EXPECT_TRUE(warnings[at].starts_with(row.warnings[at])) << warnings[at];
+      // Each says the setting that removes it.
+      EXPECT_NE(warnings[at].find("; "), std::string::npos) << warnings[at];
     }
+    EXPECT_EQ(linux_host::OptionsThatMatter(kind, entry->options), row.options);
   }
 }
 
@@ -161,7 +187,7 @@ TEST(HostFactsTest, FileSystemOfALocalFileAndOfProc) {
   ASSERT_TRUE(local);
   EXPECT_FALSE(local->type.empty());
   EXPECT_FALSE(local->mountPoint.empty());
-  EXPECT_EQ(local->holdsUnseen, "");
+  EXPECT_TRUE(local->warnings.empty());
   const auto proc = HostFileSystemOf("/proc/self/status");
   ASSERT_TRUE(proc);
   EXPECT_EQ(proc->type, "proc");

@@ -11,8 +11,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/host_paths.h"
 #include "host/linux/dosemu_marks.h"
 #include "host/linux/mount_table.h"
+#include "host/posix/file_service.h"
 #include "host/posix/system_calls.h"
 
 namespace vigilor {
@@ -58,13 +60,24 @@ std::optional<MountEntry> MountOf(const std::string& path, dev_t device) {
 }  // namespace
 
 std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
+  FileSystemFacts facts;
+  // A share is told from the mount table alone: a look there could wait on its server.
+  if (const std::optional<posix::MountFacts> share = posix::ServedFileSystem(path)) {
+    if (!HostEntryExists(path)) return std::nullopt;
+    facts.kind = share->kind;
+    facts.type = share->type;
+    facts.mountPoint = share->mountPoint;
+    facts.options = share->options;
+    facts.optionsThatMatter = linux_host::OptionsThatMatter(facts.kind, facts.options);
+    facts.warnings = linux_host::ShareWarnings(facts.kind, facts.type, facts.options);
+    return facts;
+  }
   struct statfs system {};
   struct stat info {};
   if (RetryAfterSignal([&] { return ::statfs(path.c_str(), &system); }) == -1 ||
       RetryAfterSignal([&] { return ::stat(path.c_str(), &info); }) == -1) {
     return std::nullopt;
   }
-  FileSystemFacts facts;
   facts.kind = linux_host::KindOfMagic(system.f_type);
   facts.type = linux_host::NameOfMagic(system.f_type);
   if (const std::optional<MountEntry> mount = MountOf(path, info.st_dev)) {
@@ -77,7 +90,8 @@ std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
     magic << "type 0x" << std::hex << system.f_type;
     facts.type = magic.str();
   }
-  facts.holdsUnseen = linux_host::HoldsUnseen(facts.kind, facts.options);
+  facts.optionsThatMatter = linux_host::OptionsThatMatter(facts.kind, facts.options);
+  facts.warnings = linux_host::ShareWarnings(facts.kind, facts.type, facts.options);
   return facts;
 }
 

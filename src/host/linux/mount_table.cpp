@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <span>
 
 #include "host/posix/posix_member.h"
 #include "host/posix/system_calls.h"
@@ -234,22 +235,133 @@ std::optional<MountEntry> ParseMountLine(const std::string& line) {
                     std::string(words[5]) + "," + std::string(superOptions)};
 }
 
-std::string HoldsUnseen(FileSystemKind kind, const std::string& options) {
-  if (kind == FileSystemKind::Nfs) {
-    if (HasOption(options, "nolock")) {
-      return "mounted with nolock: locks stay on this machine, a node elsewhere is not seen";
+namespace {
+
+// Longer than the wait's confirmation pause (ten steps of 16 ticks, 8.8 s), a cache may
+// answer the look after the pause with the bytes of before.
+constexpr int LongestCacheSeconds = 8;
+
+// A number option's value, or none.
+std::optional<long> NumberValue(const std::string& options, std::string_view name) {
+  const std::optional<std::string> value = OptionValue(options, name);
+  if (!value || value->empty() || value->find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stol(*value);
+}
+
+void NfsWarnings(const std::string& options, std::vector<std::string>& warnings) {
+  constexpr std::string_view Unseen = ": locks stay on this machine, a node elsewhere is not seen";
+  if (HasOption(options, "nolock")) {
+    warnings.push_back("holds unseen: mounted with nolock" + std::string(Unseen) +
+                       "; mount without nolock");
+  }
+  const std::optional<std::string> local = OptionValue(options, "local_lock");
+  if (local && *local != "none") {
+    warnings.push_back("holds unseen: mounted with local_lock=" + *local + std::string(Unseen) +
+                       "; mount with local_lock=none");
+  }
+  if (HasOption(options, "nocto")) {
+    warnings.push_back(
+        "old bytes: mounted with nocto: an open does not ask the server whether the file "
+        "changed, so a read may return the bytes of before; mount without nocto");
+  }
+  // The table shows the attribute cache's times only where they are not the defaults (up to
+  // 60 s for a file).
+  std::string name = "acregmax";
+  std::optional<long> cached = NumberValue(options, name);
+  if (NumberValue(options, "actimeo")) {
+    name = "actimeo";
+    cached = NumberValue(options, name);
+  }
+  const bool shown = cached.has_value();
+  if (!HasOption(options, "noac") && cached.value_or(60) > LongestCacheSeconds) {
+    warnings.push_back("old sizes and names: " + name + "=" + std::to_string(cached.value_or(60)) +
+                       (shown ? "" : " (the default)") +
+                       " keeps a file's attributes longer than the confirmation pause (8.8 s); "
+                       "mount with actimeo=1 (or noac)");
+  }
+  const std::optional<std::string> lookups = OptionValue(options, "lookupcache");
+  if (!lookups || *lookups == "all") {
+    warnings.push_back(
+        "old names: lookupcache=all (the default) remembers that a name was missing, so a "
+        "node-status file that the nodes delete and make again may look missing; mount with "
+        "lookupcache=positive");
+  }
+}
+
+void CifsWarnings(const std::string& options, std::vector<std::string>& warnings) {
+  if (HasOption(options, "nobrl")) {
+    warnings.push_back(
+        "holds unseen: mounted with nobrl: byte-range locks are not sent to the server, a node "
+        "elsewhere is not seen; mount without nobrl");
+  }
+  if (OptionValue(options, "cache") == "loose") {
+    warnings.push_back(
+        "old bytes: mounted with cache=loose: reads come from this machine's cache whatever "
+        "another machine writes; mount with cache=strict (or cache=none)");
+  }
+  const std::optional<long> cached = NumberValue(options, "actimeo");
+  if (cached && *cached > LongestCacheSeconds) {
+    warnings.push_back("old names and sizes: actimeo=" + std::to_string(*cached) +
+                       " keeps a file's attributes longer than the confirmation pause (8.8 s); "
+                       "mount with actimeo=1");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ShareWarnings(FileSystemKind kind, const std::string& type,
+                                       const std::string& options) {
+  std::vector<std::string> warnings;
+  switch (kind) {
+    case FileSystemKind::Nfs:
+      NfsWarnings(options, warnings);
+      break;
+    case FileSystemKind::Cifs:
+      CifsWarnings(options, warnings);
+      break;
+    case FileSystemKind::Fuse:
+      warnings.push_back(
+          "holds unseen: " + type +
+          " passes no lock or deny mode of a node on the server to this machine (sshfs never "
+          "does) and its options do not show in the mount table; run Vigilor where the nodes "
+          "run, or share the files by NFS or SMB");
+      warnings.push_back(
+          "old bytes and a stalled server: " + type +
+          " may keep a file's attributes and data in its cache (sshfs: 20 s) and hold its "
+          "requests while the server does not answer; for sshfs mount with -o cache=no (or -o "
+          "direct_io) and -o ServerAliveInterval=15");
+      break;
+    case FileSystemKind::Network:
+    case FileSystemKind::Local:
+      break;
+  }
+  return warnings;
+}
+
+std::string OptionsThatMatter(FileSystemKind kind, const std::string& options) {
+  static constexpr std::string_view NfsOptions[] = {
+      "vers", "hard",    "soft",     "nolock",   "local_lock", "nocto",
+      "noac", "actimeo", "acregmin", "acregmax", "lookupcache"};
+  static constexpr std::string_view CifsOptions[] = {"vers", "cache", "actimeo", "nobrl",
+                                                     "nolease"};
+  std::span<const std::string_view> names;
+  if (kind == FileSystemKind::Nfs) names = NfsOptions;
+  if (kind == FileSystemKind::Cifs) names = CifsOptions;
+  std::string shown;
+  for (const std::string_view name : names) {
+    std::string option;
+    if (HasOption(options, name)) {
+      option = std::string(name);
+    } else if (const std::optional<std::string> value = OptionValue(options, name)) {
+      option = std::string(name) + "=" + *value;
     }
-    const std::optional<std::string> local = OptionValue(options, "local_lock");
-    if (local && *local != "none") {
-      return "mounted with local_lock=" + *local +
-             ": locks stay on this machine, a node elsewhere is not seen";
+    if (!option.empty() && ("," + shown + ",").find("," + option + ",") == std::string::npos) {
+      shown += (shown.empty() ? "" : ",") + option;
     }
   }
-  if (kind == FileSystemKind::Cifs && HasOption(options, "nobrl")) {
-    return "mounted with nobrl: byte-range locks are not sent to the server, a node elsewhere "
-           "is not seen";
-  }
-  return {};
+  return shown;
 }
 
 }  // namespace vigilor::linux_host
@@ -289,7 +401,7 @@ std::optional<MountFacts> MountFactsKnown(const std::string& path) {
   }
   const std::optional<MountEntry> mount = linux_host::MountOnTheWay(mounts, path, LinkTarget);
   if (!mount) return std::nullopt;
-  return MountFacts{KindOfMountType(mount->type), mount->type, mount->mountPoint};
+  return MountFacts{KindOfMountType(mount->type), mount->type, mount->mountPoint, mount->options};
 }
 
 MountFacts MountFactsAsked(const std::string& path) {
@@ -299,7 +411,7 @@ MountFacts MountFactsAsked(const std::string& path) {
     if ((errno != ENOENT && errno != ENOTDIR) || looked == "/") return {};
     looked = linux_host::Parent(looked);
   }
-  return MountFacts{KindOfMagic(system.f_type), std::string(NameOfMagic(system.f_type)), {}};
+  return MountFacts{KindOfMagic(system.f_type), std::string(NameOfMagic(system.f_type)), {}, {}};
 }
 
 void CloseDescriptorsFrom(int lowest) {

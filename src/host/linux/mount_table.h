@@ -46,9 +46,15 @@ using LinkReader = std::function<std::optional<std::string>(const std::string&)>
 std::optional<MountEntry> MountOnTheWay(const std::vector<MountEntry>& mounts,
                                         const std::string& path, const LinkReader& readLink);
 
-// Why the nodes' holds cannot be seen on a file system of this kind mounted with these
-// options (locks kept on this machine alone, or not sent to the server); empty when nothing
-// is known against them.
-std::string HoldsUnseen(FileSystemKind kind, const std::string& options);
+// What a share of this kind mounted with these options hides from the program, one warning
+// each, with the setting that removes it: the nodes' holds (locks kept on this machine alone,
+// not sent to the server, or never passed on by a FUSE file system), and old bytes or names (a
+// cache kept longer than the wait's confirmation pause, revalidation off). Empty for a local
+// file system.
+std::vector<std::string> ShareWarnings(FileSystemKind kind, const std::string& type,
+                                       const std::string& options);
+// The options of the mount that decide what the program sees there, as the table gives them
+// ("vers=4.2,hard,acregmax=60,local_lock=none"); empty where none is shown.
+std::string OptionsThatMatter(FileSystemKind kind, const std::string& options);
 
 }  // namespace vigilor::linux_host

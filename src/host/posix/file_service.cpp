@@ -574,9 +574,9 @@ std::optional<MountFacts> ServedFileSystem(const std::string& path) {
     // Without the mount table the file system itself is asked, by the service.
     try {
       Message answer = Ask(RequestOf(Request::Mount).Put(absolute), HostCall::Stat, absolute, {});
-      facts = MountFacts{static_cast<FileSystemKind>(answer.Number()), answer.Text(), {}};
+      facts = MountFacts{static_cast<FileSystemKind>(answer.Number()), answer.Text(), {}, {}};
     } catch (const HostFailure&) {
-      facts = MountFacts{FileSystemKind::Network, {}, {}};
+      facts = MountFacts{FileSystemKind::Network, {}, {}, {}};
     }
   }
   if (!ClientMayCache(facts->kind)) return std::nullopt;

@@ -89,6 +89,7 @@ struct MountFacts {
   FileSystemKind kind = FileSystemKind::Local;
   std::string type;
   std::string mountPoint;
+  std::string options;  // the mount's own and the file system's, as the table gives them
 };
 // What the system tells of the file system that holds an absolute path without a request to
 // that file system (Linux: the mount table, a link on the way read only on a local mount);
