@@ -8,7 +8,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,14 +79,45 @@ class NoFreeDescriptor {
   struct rlimit saved_ {};
 };
 
-inline SideBySide CheckBesideWait(const std::vector<std::string>& environment, int node,
+// Every entry of the tree: a file's bytes and time, a link's target, any other kind by its
+// type, so that a file or link made, changed or removed shows. Links are not followed.
+inline std::map<std::string, std::string> EntriesOf(const BbsFixture& bbs) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  const fs::path root = bbs.Package().Dir();
+  std::error_code error;
+  for (auto entry = fs::recursive_directory_iterator(root, error);
+       !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+    const fs::path& path = entry->path();
+    const fs::file_status status = fs::symlink_status(path, error);
+    std::string& seen = entries[path.lexically_relative(root).string()];
+    if (fs::is_symlink(status)) {
+      seen = "-> " + fs::read_symlink(path, error).string();
+    } else if (fs::is_regular_file(status)) {
+      const auto time = fs::last_write_time(path, error).time_since_epoch().count();
+      seen = bbs.Package().ReadFile(path.lexically_relative(root).string()) + "@" +
+             std::to_string(time);
+    } else {
+      seen = "type " + std::to_string(static_cast<int>(status.type()));
+    }
+  }
+  return entries;
+}
+
+// The check writes nothing: every file of the tree keeps its bytes and its time.
+inline SideBySide CheckBesideWait(const BbsFixture& bbs,
+                                  const std::vector<std::string>& environment, int node,
                                   bool noFreeDescriptor = false) {
   SideBySide result;
   FakeProgram program(environment, {"/WaitDown:" + std::to_string(node) + ":100"});
+  const std::map<std::string, std::string> before = EntriesOf(bbs);
   std::optional<NoFreeDescriptor> limit;
   if (noFreeDescriptor) limit.emplace();
   const SetupReport report =
       CheckSetUp(program.services.environment, static_cast<std::int16_t>(node));
+  limit.reset();
+  EXPECT_EQ(EntriesOf(bbs), before) << "the check changed the tree";
+  if (noFreeDescriptor) limit.emplace();
   result.report = report.lines;
   result.check = {report.exitCode, report.lines.empty() ? "" : report.lines.back()};
   const RunOutcome outcome = RunProgram(program.state);
@@ -117,7 +150,7 @@ inline bool Says(const std::string& text, const std::string& cause) {
 // Both must end as the row says.
 inline void ExpectBothEndAsTheRowSays(const TreeRow& row, const BbsFixture& bbs,
                                       const std::vector<std::string>& environment) {
-  const SideBySide result = CheckBesideWait(environment, row.node, row.noFreeDescriptor);
+  const SideBySide result = CheckBesideWait(bbs, environment, row.node, row.noFreeDescriptor);
   const std::string cause = WithDir(row.cause, bbs.Package().Dir());
   EXPECT_EQ(result.check.exitCode, row.exitCode) << ReportText(result.report);
   EXPECT_EQ(result.wait.exitCode, row.exitCode) << result.wait.cause;
