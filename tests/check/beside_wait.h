@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -95,8 +97,9 @@ inline std::map<std::string, std::string> EntriesOf(const BbsFixture& bbs) {
       seen = "-> " + fs::read_symlink(path, error).string();
     } else if (fs::is_regular_file(status)) {
       const auto time = fs::last_write_time(path, error).time_since_epoch().count();
-      seen = bbs.Package().ReadFile(path.lexically_relative(root).string()) + "@" +
-             std::to_string(time);
+      std::ifstream file(path, std::ios::binary);
+      seen.assign(std::istreambuf_iterator<char>(file), {});
+      seen += (file.bad() ? "@unreadable@" : "@") + std::to_string(time);
     } else {
       seen = "type " + std::to_string(static_cast<int>(status.type()));
     }

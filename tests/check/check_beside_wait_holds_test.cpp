@@ -4,6 +4,7 @@
 // a wait reads. Both must meet the hold where the wait meets it, at the open whose mode it
 // refuses, and end as the wait does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "check/beside_wait.h"
+#include "support/as_other_user.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
 
@@ -187,6 +189,28 @@ INSTANTIATE_TEST_SUITE_P(
         HoldRow{"pcb/usernet.xxx", Hold::MarksCompatibilityWrite, 5,
                 "DIR/pcb/usernet.XXX not found: DIR/pcb/usernet.xxx is held by process PID "
                 "(holder) with dosemu2's marks .compat, .R and .W"}));
+
+// A status file that only its owner may read, and the check and the wait run by another user:
+// the file is there, and both say why it cannot be read.
+TEST(CheckBesideWaitAsAnotherUserTest, AFileOnlyItsOwnerMayReadIsNamedWithTheRefusal) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
+  BbsFixture bbs;
+  ASSERT_EQ(chmod(bbs.Package().Dir().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(bbs.Status().Path().c_str(), 0), 0);
+  const std::string cause = testing::WithDir(
+      "DIR/pcb/usernet.XXX not found: open DIR/pcb/usernet.xxx: Permission denied (EACCES)",
+      bbs.Package().Dir());
+  // Run in a child: nothing may leave it but its answer.
+  EXPECT_TRUE(testing::AsOtherUser([&] {
+    try {
+      const testing::SideBySide result = testing::CheckBesideWait(bbs, bbs.Environment(), 3);
+      return result.check.exitCode == 5 && result.wait.exitCode == 5 &&
+             testing::Says(result.check.cause, cause) && testing::Says(result.wait.cause, cause);
+    } catch (...) {
+      return false;
+    }
+  }));
+}
 
 }  // namespace
 }  // namespace vigilor
