@@ -3,6 +3,7 @@
 // with, and that the check writes nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "support/bbs_fixture.h"
+#include "support/caching_share.h"
 #include "support/lock_holder.h"
 #include "support/mark_holder.h"
 #include "support/no_locks.h"
@@ -229,6 +231,34 @@ TEST(SetupCheckEndToEndTest, LockFilesOfEndedProcessesAreCountedNotNamed) {
   const std::string line = "holders: node-status file " + path + ": " + holders;
   EXPECT_TRUE(Contains(result.out, line + "\n")) << line << "\n" << result.out;
   for (const std::string& each : LinesOf(result.out)) EXPECT_LT(each.size(), 400u) << each;
+}
+
+// A share that has stopped answering before the check: the check is bounded as the wait is,
+// and ends as the wait ends, with the wait's own line as its cause.
+TEST(SetupCheckShareRealTimeEndToEndTest, AShareThatDoesNotAnswerEndsTheCheckAsTheWait) {
+  BbsFixture bbs;
+  testing::CachingShare share(bbs.Package().Dir() + "/pcb");
+  if (!share.Serving()) GTEST_SKIP() << "no share: " << share.WhyNot();
+  share.Stop();
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult check = Check(bbs, 3, bbs.Environment());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const RunResult wait =
+      RunBinary(VigilorRun({"/WaitDown:3:100"}, bbs.Environment(), bbs.Package().Dir()));
+  share.Resume();
+  // The exists test that gets no answer takes the file for missing, in the share's bound.
+  EXPECT_LT(seconds, 3.5 + 2) << check.out;
+  EXPECT_EQ(check.exitCode, 5) << check.out;
+  EXPECT_EQ(wait.exitCode, 5) << wait.out << wait.err;
+  const std::string cause = WithDir(
+      "DIR/pcb/node3/pcboard.dat not found: list DIR/pcb: no answer from fuse.cachingshare on "
+      "DIR/pcb (none before)",
+      bbs.Package().Dir());
+  const std::vector<std::string> lines = LinesOf(check.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("verdict: exit 5: " + cause + ": ")) << lines.back();
+  EXPECT_EQ(wait.err, "vigilor: " + cause + "\n");
 }
 
 }  // namespace
