@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -60,6 +61,28 @@ TEST_F(ShareEndToEndTest, TheCheckWarnsOfWhatTheShareHides) {
        }) {
     EXPECT_NE(result.out.find(finding), std::string::npos) << finding << "\n" << result.out;
   }
+  EXPECT_EQ(result.out.find("warning: Tolvane.cfg"), std::string::npos) << result.out;
+}
+
+// A directory that Samba on this machine shares (as testparm -s says, here a script of the
+// test's) holds files whose clients' deny modes the check cannot see.
+TEST(SambaCheckEndToEndTest, AFileThatSambaSharesIsWarnedOf) {
+  BbsFixture bbs;
+  const std::string pcb = bbs.Package().Dir() + "/pcb";
+  bbs.Package().WriteFile("bin/testparm",
+                          "#!/bin/sh\nprintf '[global]\\n\\tserver role = "
+                          "standalone server\\n\\n[bbs]\\n\\tpath = " +
+                              pcb + "\\n'\n");
+  std::filesystem::permissions(bbs.Package().Path("bin/testparm"),
+                               std::filesystem::perms::owner_all);
+  std::vector<std::string> environment = bbs.Environment();
+  environment.push_back("PATH=" + bbs.Package().Path("bin") + ":/usr/bin:/bin");
+  const RunResult result =
+      RunBinary(VigilorRun({"--check", "1"}, environment, bbs.Package().Dir()));
+  const std::string warning = "warning: node-status file " + pcb +
+                              "/usernet.xxx: holds unseen: Samba on this machine shares the "
+                              "file ([bbs]): its clients' deny modes stay inside Samba";
+  EXPECT_NE(result.out.find(warning), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("warning: Tolvane.cfg"), std::string::npos) << result.out;
 }
 

@@ -180,6 +180,34 @@ TEST(MountTableTest, MountInfoLinesAgainstTheCheckWarnings) {
   }
 }
 
+// The shares of `testparm -s`'s answer that hold a file, by their paths.
+TEST(MountTableTest, SambaSharesThatHoldAFile) {
+  const std::string configuration =
+      "# Global parameters\n[global]\n\tpath = /srv\n\tkernel oplocks = No\n\n"
+      "[homes]\n\tbrowseable = No\n\n[bbs]\n\tpath = /srv/bbs/\n\tread only = No\n\n"
+      "[pcb]\n\tpath = /srv/bbs/pcb\r\n[users]\n\tpath = /home/%U\n[bbsx]\n\tpath = /srv/bbsx\n"
+      "[pathless]\n\tpathname = /srv/bbs\n";
+  struct Case {
+    const char* path;
+    std::vector<std::string> shares;
+  };
+  const Case cases[] = {
+      {"/srv/bbs/pcb/USERNET.XXX", {"bbs", "pcb"}},
+      {"/srv/bbs/Tolvane.cfg", {"bbs"}},
+      {"/srv/bbsx/a", {"bbsx"}},
+      {"/srv/other", {}},
+      {"/home/sysop/x", {}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EQ(linux_host::SambaSharesHolding(configuration, row.path), row.shares);
+  }
+  EXPECT_TRUE(linux_host::SambaSharesHolding("", "/srv/bbs/x").empty());
+  EXPECT_TRUE(linux_host::SambaWarning({"bbs", "pcb"})
+                  .starts_with("holds unseen: Samba on this machine shares the file ([bbs], "
+                               "[pcb]): its clients' deny modes stay inside Samba"));
+}
+
 TEST(HostFactsTest, FileSystemOfALocalFileAndOfProc) {
   testing::TempTree tree;
   tree.Write("file", "x");

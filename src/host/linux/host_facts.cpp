@@ -1,8 +1,13 @@
 #include "host/host_facts.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -57,6 +62,44 @@ std::optional<MountEntry> MountOf(const std::string& path, dev_t device) {
   return onDevice ? onDevice : anyDevice;
 }
 
+// The Samba configuration of this machine as `testparm -s` writes it, read once; empty where
+// there is no Samba (no testparm) or it does not answer within a few seconds.
+const std::string& SambaConfiguration() {
+  static const std::string configuration = [] {
+    constexpr double LongestSeconds = 5;
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) return std::string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::dup2(output[1], STDOUT_FILENO);
+      ::execlp("testparm", "testparm", "-s", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(output[1]);
+    std::string text;
+    const double deadline = posix::MonotonicNow() + LongestSeconds;
+    for (char buffer[4096];;) {
+      pollfd ready{output[0], POLLIN, 0};
+      const double left = deadline - posix::MonotonicNow();
+      if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left * 1000) + 1) <= 0) break;
+      const ssize_t count =
+          RetryAfterSignal([&] { return ::read(output[0], buffer, sizeof buffer); });
+      if (count <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(output[0]);
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+    return text;
+  }();
+  return configuration;
+}
+
 }  // namespace
 
 std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
@@ -92,6 +135,12 @@ std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
   }
   facts.optionsThatMatter = linux_host::OptionsThatMatter(facts.kind, facts.options);
   facts.warnings = linux_host::ShareWarnings(facts.kind, facts.type, facts.options);
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+  const std::vector<std::string> shares =
+      error ? std::vector<std::string>()
+            : linux_host::SambaSharesHolding(SambaConfiguration(), real.string());
+  if (!shares.empty()) facts.warnings.push_back(linux_host::SambaWarning(shares));
   return facts;
 }
 

@@ -340,6 +340,47 @@ std::vector<std::string> ShareWarnings(FileSystemKind kind, const std::string& t
   return warnings;
 }
 
+std::vector<std::string> SambaSharesHolding(std::string_view configuration,
+                                            const std::string& path) {
+  std::vector<std::string> shares;
+  std::string section;
+  for (std::size_t at = 0; at < configuration.size();) {
+    const std::size_t end = std::min(configuration.find('\n', at), configuration.size());
+    std::string_view line = configuration.substr(at, end - at);
+    at = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with('[') && line.ends_with(']')) {
+      section = std::string(line.substr(1, line.size() - 2));
+      continue;
+    }
+    if (!line.starts_with("path") || section.empty() || section == "global") continue;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos ||
+        line.substr(0, equals).find_first_not_of("path \t") != std::string_view::npos) {
+      continue;
+    }
+    std::string_view shared = line.substr(equals + 1);
+    shared.remove_prefix(std::min(shared.find_first_not_of(" \t"), shared.size()));
+    while (shared.size() > 1 && shared.back() == '/') shared.remove_suffix(1);
+    // A path with substitutions (%U, %H) names no one directory.
+    if (shared.empty() || shared.find('%') != std::string_view::npos) continue;
+    if (Holds(shared, path)) shares.push_back(section);
+  }
+  return shares;
+}
+
+std::string SambaWarning(const std::vector<std::string>& shares) {
+  std::string names;
+  for (const std::string& share : shares) names += (names.empty() ? "[" : ", [") + share + "]";
+  return "holds unseen: Samba on this machine shares the file (" + names +
+         "): its clients' deny modes stay inside Samba and are not seen here (their byte-range "
+         "locks are, with posix locking = yes); run Vigilor on a client of the share, where the "
+         "server refuses a conflicting open itself";
+}
+
 std::string OptionsThatMatter(FileSystemKind kind, const std::string& options) {
   static constexpr std::string_view NfsOptions[] = {
       "vers", "hard",    "soft",     "nolock",   "local_lock", "nocto",

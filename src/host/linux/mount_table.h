@@ -53,6 +53,13 @@ std::optional<MountEntry> MountOnTheWay(const std::vector<MountEntry>& mounts,
 // file system.
 std::vector<std::string> ShareWarnings(FileSystemKind kind, const std::string& type,
                                        const std::string& options);
+// The shares of a Samba configuration as `testparm -s` writes it whose path holds the
+// absolute path given (a resolved one); their names, in the configuration's order.
+std::vector<std::string> SambaSharesHolding(std::string_view configuration,
+                                            const std::string& path);
+// The warning for a file in such shares: their clients' deny modes stay inside Samba.
+std::string SambaWarning(const std::vector<std::string>& shares);
+
 // The options of the mount that decide what the program sees there, as the table gives them
 // ("vers=4.2,hard,acregmax=60,local_lock=none"); empty where none is shown.
 std::string OptionsThatMatter(FileSystemKind kind, const std::string& options);
