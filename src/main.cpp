@@ -8,9 +8,6 @@ int main(int argc, char** argv) {
   if (const std::optional<int> answered = AnswerHostForm(argc, argv)) return *answered;
   return RunOnHost(argc, argv, [](RunTimeServices& services) {
     ProgramState state(services);
-    const RunOutcome outcome = RunProgram(state);
-    ProgramEnd end{outcome.exitCode, {}};
-    if (!outcome.diagnostic.empty()) end.lateMessage = outcome.diagnostic + "\n";
-    return end;
+    return RunProgram(state);
   });
 }

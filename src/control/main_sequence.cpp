@@ -16,7 +16,7 @@
 
 namespace vigilor {
 
-RunOutcome RunProgram(ProgramState& state) {
+ProgramEnd RunProgram(ProgramState& state) {
   int exitCode = 0;
   try {
     try {

@@ -8,13 +8,16 @@ namespace vigilor {
 
 struct ProgramState;
 
-struct RunOutcome {
+// How a run ended, as main writes it out.
+struct ProgramEnd {
   int exitCode = 0;
-  std::string diagnostic;  // one line for standard error, or empty
+  // The lines for standard error once the terminal is restored (ErrorState::diagnostic),
+  // without the last line end; may be empty.
+  std::string diagnostic;
 };
 
 // Runs the whole program on the given state and returns how it ended.
-RunOutcome RunProgram(ProgramState& state);
+ProgramEnd RunProgram(ProgramState& state);
 
 [[noreturn]] void MainSequence(ProgramState& state);
 

@@ -268,9 +268,11 @@ std::string InOtherCase(const std::string& path) {
 // Why a file that is there cannot be opened for reading, as the open itself says it.
 std::string WhyNotReadable(const std::string& path) {
   try {
-    HostFile(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::Read).Close();
-  } catch (const HostFailure& failure) {
-    return CauseText(failure.Cause());
+    OnHost([&] {
+      HostFile(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::Read).Close();
+    });
+  } catch (const RunTimeError& error) {
+    if (error.Cause()) return CauseText(*error.Cause());
   }
   return path + " can be read now";
 }
@@ -284,7 +286,7 @@ std::string LookupText(std::string_view dosName, const Environment& environment)
   try {
     path = ToHostPath(name, environment);
   } catch (const RunTimeError& error) {
-    return error.Cause() ? CauseText(*error.Cause()) : error.what();
+    return error.Cause() ? CauseText(*error.Cause()) : ErrorNumberText(error.ErrorNumber());
   }
   const bool lettered = name.size() >= 2 && IsLetter(name[0]) && name[1] == ':';
   const std::string drive = lettered ? UpperCase(name.substr(0, 1)) + ":" : "";

@@ -110,34 +110,13 @@ void CheckPosition(std::int64_t position) {
 
 // The DOS name on a drive that no mapping names, with the mappings in force.
 [[noreturn]] void RaiseUnmappedDrive(std::string_view name, const Environment& environment) {
-  throw RunTimeError(ErrorNumbers::PathNotFound,
-                     HostCause{HostCall::Open, std::string(name), 0, HostFinding::UnmappedDrive,
-                               "TOLVANE_DRIVES=" + environment.EnvironmentValue("TOLVANE_DRIVES")});
-}
-
-// The run-time error of a failed open: a missing file is 53 where its directory is there and
-// the open would not create it, 76 otherwise.
-RunTimeError OpenError(const HostCause& cause, HostOpenMode mode) {
-  int number = ErrorNumberOf(cause);
-  if (number == ErrorNumbers::FileNotFound &&
-      (mode != HostOpenMode::ReadExisting || !HostHoldingDirectoryExists(cause.path))) {
-    number = ErrorNumbers::PathNotFound;
-  }
-  return RunTimeError(number, cause);
-}
-
-HostFile OpenOnHost(const std::string& path, HostOpenMode mode, ShareRequest share,
-                    DosAccess access) {
-  try {
-    return HostFile(path, mode, share, access);
-  } catch (const HostFailure& failure) {
-    throw OpenError(failure.Cause(), mode);
-  }
+  throw RunTimeErrorOf(
+      DosFinding{DosFinding::Kind::UnmappedDrive, std::string(name),
+                 "TOLVANE_DRIVES=" + environment.EnvironmentValue("TOLVANE_DRIVES")});
 }
 
 [[noreturn]] void RaiseReadBefore(const std::string& path) {
-  throw RunTimeError(ErrorNumbers::PathFileAccessError,
-                     HostCause{HostCall::Open, path, 0, HostFinding::ReadByThisRun, {}});
+  throw RunTimeErrorOf(DosFinding{DosFinding::Kind::ReadByThisRun, path, {}});
 }
 
 }  // namespace
@@ -211,7 +190,9 @@ void FileChannels::OpenFile(std::string_view name, int channel, int recordLength
   }
   // Looked at before the open too, which would truncate an output file.
   if (Writes(mode) && ReadBefore(HostPathIdentity(path.path))) RaiseReadBefore(path.path);
-  HostFile file = OpenOnHost(path.path, hostMode, ShareOf(modeWord), AccessOf(modeWord, mode));
+  HostFile file = OnHost(
+      [&] { return HostFile(path.path, hostMode, ShareOf(modeWord), AccessOf(modeWord, mode)); },
+      OpenContext{hostMode != HostOpenMode::ReadExisting});
   const FileIdentity identity = OnHost([&] { return file.Identity(); });
   if (Writes(mode) && ReadBefore(identity)) RaiseReadBefore(path.path);
   if (!Writes(mode) &&
@@ -343,9 +324,8 @@ std::string FileChannels::ReadTextLine(int channel) {
   if (open.Writable()) throw RunTimeError(ErrorNumbers::InputPastEndOfFile);
   if (open.Readable()) throw RunTimeError(ErrorNumbers::BadFileMode);
   if (!open.PeekByte()) {
-    throw RunTimeError(ErrorNumbers::InputPastEndOfFile,
-                       HostCause{HostCall::Read, open.hostPath, 0, HostFinding::EndsBeforeLine,
-                                 std::to_string(open.linesRead)});
+    throw RunTimeErrorOf(DosFinding{DosFinding::Kind::EndsBeforeLine, open.hostPath,
+                                    std::to_string(open.linesRead)});
   }
   ++open.linesRead;
   // A line of another program's file may be of any length: the characters past the longest
@@ -393,14 +373,8 @@ bool CanOpenForReading(std::string_view name, const Environment& environment) {
 bool ShareInstalled(std::string_view name, const Environment& environment) {
   const HostPath path = ToHostPath(name, environment);
   if (path.outcome == PathOutcome::UnmappedDrive) RaiseUnmappedDrive(name, environment);
-  try {
-    return HostShareInstalled(path.path);
-  } catch (const HostFailure& failure) {
-    if (failure.Cause().call == HostCall::Open) {
-      throw OpenError(failure.Cause(), HostOpenMode::ReadExisting);
-    }
-    throw RunTimeErrorOf(failure.Cause());
-  }
+  // The test opens the file as it is, creating nothing.
+  return OnHost([&] { return HostShareInstalled(path.path); }, OpenContext{});
 }
 
 }  // namespace vigilor

@@ -1,10 +1,15 @@
 // The table of host errors and findings and the run-time errors they stand for. The POSIX and
 // the Windows codes are two sets of rows, since each host has its own codes; one lookup serves
 // both. A row may hold for some calls only: a read refused by another program's lock is a
-// conflict (70), the same code from an open a denied access (75).
+// conflict (70), the same code from an open a denied access (75); and a row may hold only where
+// a failed open's name is missing above the file (76 against 53).
 #include "dos/host_errors.h"
 
 #include <array>
+#include <cstddef>
+#include <utility>
+
+#include "host/host_paths.h"
 
 #if defined(_WIN32)
 #include <winerror.h>
@@ -25,10 +30,19 @@ constexpr Calls EveryCall = 0;
 // A read or write of a file already open.
 constexpr Calls OnOpenFile = CallBit(HostCall::Read) | CallBit(HostCall::Write);
 
+// Where a row holds, besides its code and calls.
+enum class Where {
+  Always,
+  // A failed open whose name is missing above the file: the open would have created a missing
+  // file, or the file's directory is not there. A cause without an open's context never is.
+  PathMissing,
+};
+
 struct ErrorRow {
   long hostError;
   int errorNumber;
   Calls calls = EveryCall;
+  Where where = Where::Always;
   bool Holds(const HostCause& cause) const {
     return hostError == cause.error && (calls == EveryCall || (calls & CallBit(cause.call)) != 0);
   }
@@ -39,6 +53,7 @@ struct ErrorRow {
 constexpr auto ErrorRows = std::to_array<ErrorRow>({
     {ERROR_SHARING_VIOLATION, ErrorNumbers::PermissionDenied},
     {ERROR_LOCK_VIOLATION, ErrorNumbers::PermissionDenied},
+    {ERROR_FILE_NOT_FOUND, ErrorNumbers::PathNotFound, CallBit(HostCall::Open), Where::PathMissing},
     {ERROR_FILE_NOT_FOUND, ErrorNumbers::FileNotFound},
     {ERROR_PATH_NOT_FOUND, ErrorNumbers::PathNotFound},
     {ERROR_INVALID_DRIVE, ErrorNumbers::PathNotFound},
@@ -67,6 +82,7 @@ constexpr auto ErrorRows = std::to_array<ErrorRow>({
     // The program's own deny mode, refused by another opener's.
     {EACCES, ErrorNumbers::PermissionDenied, CallBit(HostCall::Lock)},
     {EAGAIN, ErrorNumbers::PermissionDenied, CallBit(HostCall::Lock)},
+    {ENOENT, ErrorNumbers::PathNotFound, CallBit(HostCall::Open), Where::PathMissing},
     {ENOENT, ErrorNumbers::FileNotFound, CallBit(HostCall::Open)},
     {ENOENT, ErrorNumbers::PathNotFound},
     {ENOTDIR, ErrorNumbers::PathNotFound},
@@ -104,14 +120,38 @@ constexpr auto FindingRows = std::to_array<FindingRow>({
     {HostFinding::Device, ErrorNumbers::PathFileAccessError},
     {HostFinding::OtherKind, ErrorNumbers::PathFileAccessError},
     {HostFinding::HeldByAnother, ErrorNumbers::PermissionDenied},
-    {HostFinding::ReadByThisRun, ErrorNumbers::PathFileAccessError},
     {HostFinding::SeveralNames, ErrorNumbers::PathFileAccessError},
     {HostFinding::NotOpen, ErrorNumbers::BadFileNumber},
-    {HostFinding::EndsBeforeLine, ErrorNumbers::InputPastEndOfFile},
-    {HostFinding::UnmappedDrive, ErrorNumbers::PathNotFound},
     // A share whose server stopped answering, as DOS ends a drive that is not ready.
     {HostFinding::NotAnswering, ErrorNumbers::DiskNotReady},
 });
+
+struct DosFindingRow {
+  DosFinding::Kind kind;
+  int errorNumber;
+};
+
+// What the program's own looks at a name or a file found, a row for each kind at its place.
+constexpr auto DosFindingRows = std::to_array<DosFindingRow>({
+    {DosFinding::Kind::UnmappedDrive, ErrorNumbers::PathNotFound},
+    {DosFinding::Kind::ReadByThisRun, ErrorNumbers::PathFileAccessError},
+    {DosFinding::Kind::EndsBeforeLine, ErrorNumbers::InputPastEndOfFile},
+});
+static_assert(DosFindingRows.size() ==
+              static_cast<std::size_t>(DosFinding::Kind::EndsBeforeLine) + 1);
+static_assert([] {
+  for (std::size_t i = 0; i < DosFindingRows.size(); ++i) {
+    if (static_cast<std::size_t>(DosFindingRows[i].kind) != i) return false;
+  }
+  return true;
+}());
+
+// Whether a failed open's name is missing above the file (Where::PathMissing); asked of the
+// host only for a row that needs it.
+bool PathMissing(const HostCause& cause, const std::optional<OpenContext>& open) {
+  return open && cause.call == HostCall::Open &&
+         (open->createsMissing || !HostHoldingDirectoryExists(cause.path));
+}
 
 // A code that no row names: an open that fails refuses the access, any other call is a
 // device error.
@@ -122,20 +162,31 @@ int Otherwise(HostCall call) {
 
 }  // namespace
 
-int ErrorNumberOf(const HostCause& cause) {
+int ErrorNumberOf(const HostCause& cause, const std::optional<OpenContext>& open) {
   if (cause.finding != HostFinding::None) {
     for (const FindingRow& row : FindingRows) {
       if (row.finding == cause.finding) return row.errorNumber;
     }
   }
   for (const ErrorRow& row : ErrorRows) {
-    if (row.Holds(cause)) return row.errorNumber;
+    if (row.Holds(cause) && (row.where == Where::Always || PathMissing(cause, open))) {
+      return row.errorNumber;
+    }
   }
   return Otherwise(cause.call);
 }
 
-RunTimeError RunTimeErrorOf(const HostCause& cause) {
-  return RunTimeError(ErrorNumberOf(cause), cause);
+int ErrorNumberOf(const DosFinding& finding) {
+  return DosFindingRows[static_cast<std::size_t>(finding.kind)].errorNumber;
+}
+
+RunTimeError RunTimeErrorOf(const HostCause& cause, const std::optional<OpenContext>& open) {
+  return RunTimeError(ErrorNumberOf(cause, open), cause);
+}
+
+RunTimeError RunTimeErrorOf(DosFinding finding) {
+  const int number = ErrorNumberOf(finding);
+  return RunTimeError(number, std::move(finding));
 }
 
 bool IsMissingDirectory(const HostCause& cause) {

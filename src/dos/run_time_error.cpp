@@ -1,12 +1,14 @@
 #include "dos/run_time_error.h"
 
 #include <array>
+#include <string>
 #include <utility>
+#include <variant>
 
 namespace vigilor {
 
 namespace {
-constexpr auto kMeanings = std::to_array<std::pair<int, std::string_view>>({
+constexpr auto Meanings = std::to_array<std::pair<int, std::string_view>>({
     {ErrorNumbers::IllegalFunctionCall, "illegal function call"},
     {ErrorNumbers::OutOfMemory, "out of memory"},
     {ErrorNumbers::BadFileNumber, "bad file name or number"},
@@ -30,16 +32,37 @@ constexpr auto kMeanings = std::to_array<std::pair<int, std::string_view>>({
 }  // namespace
 
 std::string_view ErrorMeaning(int errorNumber) {
-  for (const auto& [number, meaning] : kMeanings) {
+  for (const auto& [number, meaning] : Meanings) {
     if (number == errorNumber) return meaning;
   }
   return "unknown error";
 }
 
-RunTimeError::RunTimeError(int errorNumber, std::optional<HostCause> cause)
-    : errorNumber_(errorNumber),
-      cause_(std::move(cause)),
-      message_("run-time error " + std::to_string(errorNumber) + " (" +
-               std::string(ErrorMeaning(errorNumber)) + ")") {}
+std::string ErrorNumberText(int errorNumber) {
+  return "run-time error " + std::to_string(errorNumber) + " (" +
+         std::string(ErrorMeaning(errorNumber)) + ")";
+}
+
+namespace {
+
+std::string FindingText(const DosFinding& finding) {
+  switch (finding.kind) {
+    case DosFinding::Kind::UnmappedDrive:
+      return finding.name + ": drive " + finding.name.substr(0, 2) + " is not mapped (" +
+             finding.detail + ")";
+    case DosFinding::Kind::ReadByThisRun:
+      return finding.name + " is a file this run has read";
+    case DosFinding::Kind::EndsBeforeLine:
+      return finding.name + " ends after line " + finding.detail;
+  }
+  return finding.name;
+}
+
+}  // namespace
+
+std::string CauseText(const ErrorCause& cause) {
+  if (const auto* host = std::get_if<HostCause>(&cause)) return CauseText(*host);
+  return FindingText(std::get<DosFinding>(cause));
+}
 
 }  // namespace vigilor

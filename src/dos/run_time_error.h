@@ -1,10 +1,12 @@
-// The numbered run-time errors that the services raise, and the program's way out.
+// The numbered run-time errors that the services raise, their causes, and the program's way out.
 #pragma once
 
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "host/host_error.h"
 
@@ -35,21 +37,44 @@ inline constexpr int PathNotFound = 76;
 
 // A short English meaning of an error number, for the one-line report of an unhandled error.
 std::string_view ErrorMeaning(int errorNumber);
+// "run-time error 53 (file not found)".
+std::string ErrorNumberText(int errorNumber);
+
+// What the program's own look at a DOS name or a file found, where the host reported nothing.
+struct DosFinding {
+  enum class Kind {  // EndsBeforeLine last
+    UnmappedDrive,   // name: the DOS name; detail: the drive mappings in force
+    ReadByThisRun,   // name: the host path of a file to be written that the run has read
+    EndsBeforeLine,  // name: the host path of a text file; detail: the lines it has
+  };
+  Kind kind;
+  std::string name;
+  std::string detail;
+};
+
+// Why a run-time error happened, as one value: the host's cause or the program's own finding.
+using ErrorCause = std::variant<HostCause, DosFinding>;
+
+// The cause as the host's tools say it (host/host_error.h), a finding in the same form:
+// "C:\X\Y.DAT: drive C: is not mapped (TOLVANE_DRIVES=...)". Made where its line is written.
+std::string CauseText(const ErrorCause& cause);
 
 // Raised by a service that fails; caught where the calling unit's handler is installed. An
-// error that comes from the host, or from a check of the program's own on a file, carries its
-// cause: the call, the host path and the host's own error, or what was checked.
+// error that comes from the host, or from a look of the program's own at a name or a file,
+// carries its cause; an error of the run-time's own (a bad argument) has none.
 class RunTimeError : public std::exception {
  public:
-  explicit RunTimeError(int errorNumber, std::optional<HostCause> cause = std::nullopt);
+  explicit RunTimeError(int errorNumber) : errorNumber_(errorNumber) {}
+  RunTimeError(int errorNumber, ErrorCause cause)
+      : errorNumber_(errorNumber), cause_(std::move(cause)) {}
   int ErrorNumber() const { return errorNumber_; }
-  const std::optional<HostCause>& Cause() const { return cause_; }
-  const char* what() const noexcept override { return message_.c_str(); }
+  const std::optional<ErrorCause>& Cause() const { return cause_; }
+  // Its texts are made where they are written (ErrorNumberText, CauseText).
+  const char* what() const noexcept override { return "run-time error"; }
 
  private:
   int errorNumber_;
-  std::optional<HostCause> cause_;
-  std::string message_;
+  std::optional<ErrorCause> cause_;
 };
 
 // Ending the program unwinds to main as this exception, so that every destructor (the terminal

@@ -33,7 +33,7 @@ void ResolveActiveUnit(ErrorState& errors) {
 
 // The line of the error that ends the run, as the host's tools say it: its cause, then the
 // run-time error. An error of the run-time's own (a bad argument, say) has no cause to name.
-void NoteEndingError(ErrorState& errors, int errorNumber, const std::optional<HostCause>& cause) {
+void NoteEndingError(ErrorState& errors, int errorNumber, const std::optional<ErrorCause>& cause) {
   if (!cause) return;
   errors.AddDiagnostic("vigilor: " + EndingErrorText(errorNumber, *cause));
 }
@@ -123,7 +123,7 @@ class ErrorLog {
       } catch (const RunTimeError&) {
         // A directory on the way cannot be listed: the name as built says enough.
       }
-      cause = shown + ": " + error.what();
+      cause = shown + ": " + ErrorNumberText(error.ErrorNumber());
     }
     state_.errors.AddDiagnostic(
         "vigilor: " + std::string(OpenedFileOf(OpenedFileId::ErrorLog).name) + ": " + cause +
@@ -156,7 +156,7 @@ void PrintAt(WindowToolkit& windows, int row, int foreground, std::string_view t
 
 // Returns when the failed step is to be run again; after the last retry it ends the program.
 void SharingConflict(ProgramState& state, ErrorUnit unit, const std::string& fileName,
-                     ErrorLog& log, const std::optional<HostCause>& cause) {
+                     ErrorLog& log, const std::optional<ErrorCause>& cause) {
   WindowToolkit& windows = state.windows;
   windows.OpenWindow(ConflictWindowLayout());
   PrintAt(windows, 1, 4, EndingTexts::ConflictHeading);
@@ -226,7 +226,7 @@ void ShowErrorTexts(ProgramState& state) {
 }
 
 [[noreturn]] void Report(ProgramState& state, ErrorUnit unit, int errorNumber, ErrorLog& log,
-                         const std::optional<HostCause>& cause) {
+                         const std::optional<ErrorCause>& cause) {
   const ReportTexts texts = ReportTextsOf(state, unit, errorNumber);
   state.errors.ErrorText1 = texts.text1;
   state.errors.ErrorText2 = texts.text2;
@@ -250,9 +250,9 @@ void ShowErrorTexts(ProgramState& state) {
                                       int secondNumber) {
   state.services.files.CloseAllFiles();
   if (state.errors.diagnostic.empty()) {
-    state.errors.diagnostic = std::string("vigilor: ") + RunTimeError(secondNumber).what() +
+    state.errors.diagnostic = "vigilor: " + ErrorNumberText(secondNumber) +
                               " in the error handler, while handling " +
-                              RunTimeError(errorNumber).what();
+                              ErrorNumberText(errorNumber);
   }
   try {
     const ReportTexts texts = ReportTextsOf(state, unit, errorNumber);
@@ -268,7 +268,7 @@ void ShowErrorTexts(ProgramState& state) {
 }
 
 void Handle(ProgramState& state, ErrorUnit unit, int errorNumber, bool mayRetry,
-            const std::optional<HostCause>& cause) {
+            const std::optional<ErrorCause>& cause) {
   ErrorState& errors = state.errors;
   int secondNumber = 0;
   try {
@@ -313,19 +313,19 @@ UnitOperation::~UnitOperation() {
   ResolveActiveUnit(errors_);
 }
 
-void HandleRunTimeError(ProgramState& state, int errorNumber, std::optional<HostCause> cause) {
+void HandleRunTimeError(ProgramState& state, int errorNumber, std::optional<ErrorCause> cause) {
   state.errors.unwoundFrom.reset();
   Handle(state, state.errors.activeUnit, errorNumber, true, cause);
 }
 
-void HandleUnguardedError(ProgramState& state, int errorNumber, std::optional<HostCause> cause) {
+void HandleUnguardedError(ProgramState& state, int errorNumber, std::optional<ErrorCause> cause) {
   const ErrorUnit unit = state.errors.unwoundFrom.value_or(state.errors.activeUnit);
   state.errors.unwoundFrom.reset();
   Handle(state, unit, errorNumber, false, cause);
   EndRun(state, errorNumber);
 }
 
-std::string EndingErrorText(int errorNumber, const HostCause& cause) {
+std::string EndingErrorText(int errorNumber, const ErrorCause& cause) {
   return CauseText(cause) + ": run-time error " + std::to_string(errorNumber);
 }
 

@@ -39,18 +39,18 @@ class UnitOperation {
 // again (a sharing conflict with retries left); otherwise it ends the program, and the error's
 // cause, where it has one, is named on standard error once the terminal is restored.
 void HandleRunTimeError(ProgramState& state, int errorNumber,
-                        std::optional<HostCause> cause = std::nullopt);
+                        std::optional<ErrorCause> cause = std::nullopt);
 
 // An error that no guarded step took: reported by the unit it left, never retried.
 [[noreturn]] void HandleUnguardedError(ProgramState& state, int errorNumber,
-                                       std::optional<HostCause> cause = std::nullopt);
+                                       std::optional<ErrorCause> cause = std::nullopt);
 
 // Runs one service step; a run-time error goes to the handler, which may run the step again.
 template <class Step>
 auto GuardedStep(ProgramState& state, Step&& step) -> decltype(step()) {
   for (;;) {
     int errorNumber = 0;
-    std::optional<HostCause> cause;
+    std::optional<ErrorCause> cause;
     try {
       return step();
     } catch (const RunTimeError& error) {
@@ -65,7 +65,7 @@ auto GuardedStep(ProgramState& state, Step&& step) -> decltype(step()) {
 
 // The line on standard error of an error that ends the run, after "vigilor: ": its cause, then
 // the run-time error.
-std::string EndingErrorText(int errorNumber, const HostCause& cause);
+std::string EndingErrorText(int errorNumber, const ErrorCause& cause);
 
 // The handler's texts, for the report and the tests.
 std::string ReportFileName(const ProgramState& state);

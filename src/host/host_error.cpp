@@ -1,7 +1,5 @@
 #include "host/host_error.h"
 
-#include <utility>
-
 namespace vigilor {
 
 std::string_view CallName(HostCall call) {
@@ -51,16 +49,10 @@ std::string FindingText(const HostCause& cause) {
     case HostFinding::HeldByAnother:
       if (!cause.holders.empty()) return " is held by " + HoldersText(cause.holders);
       return " is held by another program (" + std::string(CallName(cause.call)) + ")";
-    case HostFinding::ReadByThisRun:
-      return " is a file this run has read";
     case HostFinding::SeveralNames:
       return " has more than one name";
     case HostFinding::NotOpen:
       return " is not open";
-    case HostFinding::EndsBeforeLine:
-      return " ends after line " + cause.detail;
-    case HostFinding::UnmappedDrive:
-      return ": drive " + cause.path.substr(0, 2) + " is not mapped (" + cause.detail + ")";
     case HostFinding::NotAnswering:
     case HostFinding::None:
       break;
@@ -83,6 +75,13 @@ std::string CauseText(const HostCause& cause) {
   return text;
 }
 
-HostFailure::HostFailure(HostCause cause) : cause_(std::move(cause)), text_(CauseText(cause_)) {}
+const char* HostFailure::what() const noexcept {
+  try {
+    if (text_.empty()) text_ = CauseText(cause_);
+  } catch (...) {
+    return "host call failed";
+  }
+  return text_.c_str();
+}
 
 }  // namespace vigilor

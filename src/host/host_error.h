@@ -1,13 +1,14 @@
 // What the host says when a call fails: which call, on which host path, and why, in the host's
-// own terms (errno on POSIX, the system error code on Windows), or what the program's own check
-// of the file found. The host knows no DOS: dos/ alone turns a cause into a run-time error
-// number (dos/host_errors.h), and the cause travels on with that error for the one line a host
-// tool would print.
+// own terms (errno on POSIX, the system error code on Windows), or what the host's own check of
+// the file found. The host knows no DOS: dos/ alone turns a cause into a run-time error
+// (dos/host_errors.h), and the cause travels on with that error for the one line a host tool
+// would print.
 #pragma once
 
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/file_holders.h"
 
@@ -29,21 +30,18 @@ enum class HostCall {
 };
 std::string_view CallName(HostCall call);
 
-// What a check of the program's own found, where the system itself reported nothing.
+// What the host's own check of a file found, where the system itself reported nothing.
 enum class HostFinding {
   None,
   SymbolicLink,  // a file to be written or created is a link
   Directory,     // only regular files are files here
   Fifo,
   Device,
-  OtherKind,       // a socket, or anything else that is no regular file
-  HeldByAnother,   // another opener's deny mode refuses this open
-  ReadByThisRun,   // a file to be written is one the run has read
-  SeveralNames,    // a file to be written has more than one name
-  NotOpen,         // a use of a closed file
-  EndsBeforeLine,  // a text file ends before the line read; detail: the lines it has
-  UnmappedDrive,   // a DOS name on a drive that no mapping names; detail: the mappings
-  NotAnswering,    // the file system gave no answer in time; detail: which, and how long
+  OtherKind,      // a socket, or anything else that is no regular file
+  HeldByAnother,  // another opener's deny mode refuses this open
+  SeveralNames,   // a file to be written has more than one name
+  NotOpen,        // a use of a closed file
+  NotAnswering,   // the file system gave no answer in time; detail: which, and how long
 };
 
 struct HostCause {
@@ -66,16 +64,18 @@ std::string HostErrorText(long error);
 // classic write lock on the share byte".
 std::string CauseText(const HostCause& cause);
 
-// Raised by a host call that fails; dos/ catches it and raises the run-time error of its cause.
+// Raised by a host call that fails; dos/ catches it in one place and raises the run-time error
+// of its cause. Its text is made only when asked for: on the program's path nothing asks, and
+// the cause's text is made where its line is written.
 class HostFailure : public std::exception {
  public:
-  explicit HostFailure(HostCause cause);
+  explicit HostFailure(HostCause cause) : cause_(std::move(cause)) {}
   const HostCause& Cause() const { return cause_; }
-  const char* what() const noexcept override { return text_.c_str(); }
+  const char* what() const noexcept override;
 
  private:
   HostCause cause_;
-  std::string text_;
+  mutable std::string text_;
 };
 
 }  // namespace vigilor

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "host/console_host.h"
 
@@ -31,7 +32,7 @@ int RunOnHost(int argc, char** argv, const ProgramBody& body) {
     std::fprintf(stderr, "vigilor: internal error\n");
     return InternalErrorNumber;
   }
-  if (!end.lateMessage.empty()) std::fputs(end.lateMessage.c_str(), stderr);
+  if (!end.diagnostic.empty()) std::fputs((end.diagnostic + "\n").c_str(), stderr);
   return end.exitCode;
 }
 

@@ -2,22 +2,17 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
+#include "control/main_sequence.h"
 #include "dos/run_time_services.h"
 
 namespace vigilor {
 
-struct ProgramEnd {
-  int exitCode = 0;
-  // Written to standard error once the host has shown the final screen; may be empty.
-  std::string lateMessage;
-};
-
 using ProgramBody = std::function<ProgramEnd(RunTimeServices&)>;
 
 // Takes the console, builds the run-time services over the process's environment and command
-// tail, runs body, then restores the console and returns the exit code.
+// tail, runs body, then restores the console, writes the end's lines to standard error once the
+// host has shown the final screen, and returns the exit code.
 int RunOnHost(int argc, char** argv, const ProgramBody& body);
 
 }  // namespace vigilor

@@ -123,7 +123,7 @@ inline SideBySide CheckBesideWait(const BbsFixture& bbs,
   if (noFreeDescriptor) limit.emplace();
   result.report = report.lines;
   result.check = {report.exitCode, report.lines.empty() ? "" : report.lines.back()};
-  const RunOutcome outcome = RunProgram(program.state);
+  const ProgramEnd outcome = RunProgram(program.state);
   std::string said = outcome.diagnostic;
   for (const std::string& row : ScreenRowsText(program.Screen())) said += "\n" + row;
   result.wait = {outcome.exitCode, said};

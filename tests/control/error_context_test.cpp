@@ -160,7 +160,7 @@ struct Case {
 
 // What a run of /WaitUp:1:1000 with a row's hold shows.
 struct Seen {
-  RunOutcome outcome;
+  ProgramEnd outcome;
   std::string window;               // rows 13 to 20 while the conflict lasts
   std::int16_t fileCode = 0;        // then, or at the end of a run without a conflict
   std::vector<std::string> screen;  // at the end
@@ -368,7 +368,7 @@ TEST(ErrorContextTest, TheLastRetryNamesWhoHeldTheFile) {
       heldBy.replace(at, 3, std::to_string(pid));
     }
 
-    const RunOutcome outcome = RunProgram(program.state);
+    const ProgramEnd outcome = RunProgram(program.state);
     EXPECT_EQ(outcome.exitCode, 70);
     EXPECT_EQ(RowText(program.Screen(), 23),
               std::string(27, ' ') + "Tried 40 Times.  Aborting." + std::string(27, ' '));

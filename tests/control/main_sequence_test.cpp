@@ -53,7 +53,7 @@ TEST(MainSequence, HandsTheParsedCommandToTheWait) {
   PackageFixture package;
   package.WriteConfiguredPackage();
   FakeProgram program({"TOLVANE=" + package.Dir()}, {"/waitup:3.5:60.25"});
-  const RunOutcome outcome = RunProgram(program.state);
+  const ProgramEnd outcome = RunProgram(program.state);
   EXPECT_EQ(outcome.diagnostic, "");
   EXPECT_EQ(program.state.NodeNumber, 4);
   EXPECT_EQ(program.state.MaxTimeToWait, 60.25f);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #if defined(_WIN32)
 #include <winerror.h>
 #else
 #include <cerrno>
 #endif
+
+#include "support/temp_tree.h"
 
 namespace vigilor {
 namespace {
@@ -65,18 +70,65 @@ TEST(HostErrorsTest, ACodeIsTheNumberOfItsCall) {
   }
 }
 
+// A missing file is 53 only where the open would not have created it and its directory is
+// there; every other missing name is 76.
+TEST(HostErrorsTest, AMissingFileIsFileNotFoundOnlyWhereItsDirectoryIsThere) {
+  // Another call's missing name is as its code says, whatever the context.
+#if defined(_WIN32)
+  const long missing = ERROR_FILE_NOT_FOUND;
+  const int missingOnStat = 53;
+#else
+  const long missing = ENOENT;
+  const int missingOnStat = 76;
+#endif
+  const testing::TempTree tree;
+  const std::string inTree = tree.Path("NODE3.DAT");
+  const std::string belowMissing = tree.Path("GONE/NODE3.DAT");
+  struct OpenCase {
+    HostCall call;
+    std::string path;
+    std::optional<OpenContext> open;
+    int number;
+  };
+  const OpenCase cases[] = {
+      {HostCall::Open, inTree, OpenContext{}, 53},
+      {HostCall::Open, inTree, OpenContext{.createsMissing = true}, 76},
+      {HostCall::Open, belowMissing, OpenContext{}, 76},
+      {HostCall::Open, belowMissing, std::nullopt, 53},  // no open's context: the code alone
+      {HostCall::Stat, inTree, OpenContext{}, missingOnStat},
+  };
+  for (const OpenCase& c : cases) {
+    EXPECT_EQ(ErrorNumberOf({c.call, c.path, missing, HostFinding::None, {}}, c.open), c.number)
+        << CallName(c.call) << " " << c.path << " " << c.open.has_value();
+  }
+}
+
 TEST(HostErrorsTest, AFindingIsTheNumberOfWhatWasFound) {
   const std::pair<HostFinding, int> cases[] = {
-      {HostFinding::SymbolicLink, 75},  {HostFinding::Directory, 75},
-      {HostFinding::Fifo, 75},          {HostFinding::Device, 75},
-      {HostFinding::HeldByAnother, 70}, {HostFinding::ReadByThisRun, 75},
-      {HostFinding::NotOpen, 52},       {HostFinding::EndsBeforeLine, 62},
-      {HostFinding::UnmappedDrive, 76},
+      {HostFinding::SymbolicLink, 75}, {HostFinding::Directory, 75},     {HostFinding::Fifo, 75},
+      {HostFinding::Device, 75},       {HostFinding::HeldByAnother, 70}, {HostFinding::NotOpen, 52},
   };
   for (const auto& [finding, number] : cases) {
     EXPECT_EQ(ErrorNumberOf({HostCall::Read, "/p", 0, finding, {}}), number)
         << static_cast<int>(finding);
   }
+  const std::pair<DosFinding::Kind, int> ownCases[] = {
+      {DosFinding::Kind::ReadByThisRun, 75},
+      {DosFinding::Kind::EndsBeforeLine, 62},
+      {DosFinding::Kind::UnmappedDrive, 76},
+  };
+  for (const auto& [kind, number] : ownCases) {
+    EXPECT_EQ(ErrorNumberOf(DosFinding{kind, "/p", {}}), number) << static_cast<int>(kind);
+  }
+}
+
+// The program's own findings read as the host's causes do.
+TEST(HostErrorsTest, AFindingOfTheProgramsOwnReadsAsAHostToolSaysIt) {
+  EXPECT_EQ(CauseText(DosFinding{DosFinding::Kind::EndsBeforeLine, "/n/PCBOARD.DAT", "99"}),
+            "/n/PCBOARD.DAT ends after line 99");
+  EXPECT_EQ(CauseText(DosFinding{DosFinding::Kind::UnmappedDrive, "E:\\PCB\\USERNET.XXX",
+                                 "TOLVANE_DRIVES=C=/srv/dos/c"}),
+            "E:\\PCB\\USERNET.XXX: drive E: is not mapped (TOLVANE_DRIVES=C=/srv/dos/c)");
 }
 
 TEST(HostErrorsTest, TheRunTimeErrorCarriesItsCause) {

@@ -32,11 +32,6 @@ TEST(HostErrorTest, ACauseReadsAsAHostToolSaysIt) {
                        {{HoldKind::OpenBySystem, 9, "NODE.EXE", true, {}}}}),
             "open /n/x: Device or resource busy (EBUSY): held by process 9 (NODE.EXE), which has "
             "it open");
-  EXPECT_EQ(CauseText({HostCall::Read, "/n/PCBOARD.DAT", 0, HostFinding::EndsBeforeLine, "99"}),
-            "/n/PCBOARD.DAT ends after line 99");
-  EXPECT_EQ(CauseText({HostCall::Open, "E:\\PCB\\USERNET.XXX", 0, HostFinding::UnmappedDrive,
-                       "TOLVANE_DRIVES=C=/srv/dos/c"}),
-            "E:\\PCB\\USERNET.XXX: drive E: is not mapped (TOLVANE_DRIVES=C=/srv/dos/c)");
   EXPECT_EQ(HostFailure({HostCall::Read, "/n/x", EIO, HostFinding::None, {}}).what(),
             std::string("read /n/x: Input/output error (EIO)"));
 }

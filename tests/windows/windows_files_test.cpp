@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "dos/files.h"
@@ -116,7 +117,7 @@ TEST_F(WindowsFilesTest, ARefusedOpenCarriesTheProcessesThatHoldTheFile) {
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.ErrorNumber(), 70);
     ASSERT_TRUE(error.Cause());
-    carried = error.Cause()->holders;
+    carried = std::get<HostCause>(*error.Cause()).holders;
   }
   const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
   if (wine) {
