@@ -22,9 +22,9 @@ namespace {
 
 Verdict VerdictOf(const RunTimeError& error) {
   const int number = error.ErrorNumber();
-  std::string cause = error.Cause() ? EndingErrorText(number, *error.Cause())
-                                    : "run-time error " + std::to_string(number) + " (" +
-                                          std::string(ErrorMeaning(number)) + ")";
+  // The wait writes no line for an error of the run-time's own: its number says it.
+  std::string cause =
+      error.Cause() ? EndingErrorText(number, *error.Cause()) : ErrorNumberText(number);
   if (number == EndingOf(EndingId::SharingConflict).exitCode) {
     cause += " (a wait retries every " + std::to_string(RetryPauseSeconds) +
              " seconds and ends with " + std::to_string(number) + " after " +
