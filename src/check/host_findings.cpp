@@ -4,6 +4,7 @@
 
 #include "host/file_holders.h"
 #include "host/host_facts.h"
+#include "host/safe_name.h"
 
 namespace vigilor {
 
@@ -27,30 +28,32 @@ std::string_view KindName(FileSystemKind kind) {
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + SafeName(item);
   return text;
 }
 
 }  // namespace
 
-std::vector<std::string> FileSystemFindings(const std::string& label, const std::string& hostPath) {
+std::vector<std::string> FileSystemFindings(const std::string& label, const std::string& hostPath,
+                                            const std::string& shown) {
   const std::optional<FileSystemFacts> facts = HostFileSystemOf(hostPath);
-  if (!facts) return {"file system: " + label + " " + hostPath + ": cannot be told"};
-  std::string line = "file system: " + label + " " + hostPath + ": " + facts->type + " (" +
+  if (!facts) return {"file system: " + label + " " + shown + ": cannot be told"};
+  std::string line = "file system: " + label + " " + shown + ": " + SafeName(facts->type) + " (" +
                      std::string(KindName(facts->kind)) + ")";
-  if (!facts->mountPoint.empty()) line += ", mounted on " + facts->mountPoint;
+  if (!facts->mountPoint.empty()) line += ", mounted on " + SafeName(facts->mountPoint);
   if (!facts->optionsThatMatter.empty()) line += ", with " + facts->optionsThatMatter;
   std::vector<std::string> lines{line};
   for (const std::string& warning : facts->warnings) {
-    lines.push_back("warning: " + label + " " + hostPath + ": " + warning);
+    lines.push_back("warning: " + label + " " + shown + ": " + warning);
   }
   return lines;
 }
 
 // Who holds the file now, as a refused open would name them: the share byte's lock and its
 // process, dosemu2's marks and the processes that claim them, Windows' processes.
-std::string HolderFinding(const std::string& label, const std::string& hostPath) {
-  std::string line = "holders: " + label + " " + hostPath + ": ";
+std::string HolderFinding(const std::string& label, const std::string& hostPath,
+                          const std::string& shown) {
+  std::string line = "holders: " + label + " " + shown + ": ";
   const FileHolders holders = HostFileHolders(hostPath);
   if (!holders.empty()) return line + HoldersText(holders);
   const ShareByteAnswer shareByte = HostShareByteHolder(hostPath);

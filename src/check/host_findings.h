@@ -8,10 +8,12 @@
 namespace vigilor {
 
 // "<path>: ext4 (local), mounted on /", then a warning line where the nodes' holds on the
-// file cannot be seen there.
-std::vector<std::string> FileSystemFindings(const std::string& label, const std::string& hostPath);
+// file cannot be seen there. shown is the host path as the report shows it.
+std::vector<std::string> FileSystemFindings(const std::string& label, const std::string& hostPath,
+                                            const std::string& shown);
 // Who holds the file now: the sharing byte's lock and its kind, and dosemu2's marks on it.
-std::string HolderFinding(const std::string& label, const std::string& hostPath);
+std::string HolderFinding(const std::string& label, const std::string& hostPath,
+                          const std::string& shown);
 // Where dosemu2's marks were looked for and how many are held; when none, what cannot be seen.
 std::vector<std::string> MarksFindings();
 

@@ -21,6 +21,7 @@
 #include "host/host_error.h"
 #include "host/host_facts.h"
 #include "host/host_paths.h"
+#include "host/safe_name.h"
 #include "layout/node_status_layout.h"
 #include "nodewait/node_status_file.h"
 #include "nodewait/node_wait.h"
@@ -32,13 +33,6 @@
 namespace vigilor {
 
 namespace {
-
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted.append(text);
-  quoted.push_back('"');
-  return quoted;
-}
 
 std::string Hex(unsigned byte) {
   std::array<char, sizeof("0xFF")> text{};
@@ -60,18 +54,26 @@ std::string VerdictLine(const Verdict& verdict) {
   if (!verdict.ending) return line;
   const Ending& ending = EndingOf(*verdict.ending);
   if (ending.id == EndingId::NodeNotConfigured) {
-    return line + ": " + std::string(ending.meaning) + " " + Quoted(UsageWindowLines().front());
+    return line + ": " + std::string(ending.meaning) + " " + QuotedText(UsageWindowLines().front());
   }
   if (ending.screenText.empty() || ending.id == EndingId::FileMissing) {
     return line + ": " + std::string(ending.meaning);
   }
-  return line + ": a wait shows " + Quoted(TrimText(ending.screenText));
+  return line + ": a wait shows " + QuotedText(TrimText(ending.screenText));
 }
 
 // A file the check has opened, for the findings about the host beneath it.
 struct LookedAtFile {
   std::string label;
   std::string hostPath;
+  std::string shown;  // the host path as the report shows it
+};
+
+// A DOS name's host path, if it has one, and as the report shows it: the path made safe, or
+// why there is none.
+struct MappedName {
+  std::optional<std::string> path;
+  std::string shown;
 };
 
 class SetupCheck {
@@ -111,15 +113,17 @@ class SetupCheck {
     }
   }
   // The host path that the program maps a DOS name to, or why there is none.
-  std::string HostPathOf(const std::string& name) const;
+  MappedName HostPathOf(const std::string& name) const;
   // A DOS name and its host path; a host path alone.
-  std::string AsWrittenAndMapped(const std::string& name) const {
-    return IsHostPath(name) ? HostPathOf(name) : Quoted(name) + " = " + HostPathOf(name);
+  std::string AsWrittenAndMapped(const std::string& name, NameSource source) const {
+    const std::string mapped = HostPathOf(name).shown;
+    return IsHostPath(name) ? mapped : QuotedText(name, source) + " = " + mapped;
   }
   // The label and host path of a package file, kept for the host findings.
   std::string Looked(const std::string& label, const std::string& name) {
-    looked_.push_back({label, HostPathOf(name)});
-    return label + ": " + looked_.back().hostPath;
+    MappedName mapped = HostPathOf(name);
+    looked_.push_back({label, mapped.path.value_or(mapped.shown), mapped.shown});
+    return label + ": " + looked_.back().shown;
   }
   std::string PackageFileName(OpenedFileId id) const {
     return state_.PackageDir + std::string(OpenedFileOf(id).name);
@@ -141,19 +145,27 @@ class SetupCheck {
   std::string statusHostPath_;
 };
 
-std::string SetupCheck::HostPathOf(const std::string& name) const {
+MappedName SetupCheck::HostPathOf(const std::string& name) const {
+  const auto found = [](std::string path) {
+    std::string shown = SafeName(path);
+    return MappedName{std::move(path), std::move(shown)};
+  };
   try {
     const HostPath mapped = ToHostPath(name, environment());
     if (mapped.outcome == PathOutcome::UnmappedDrive) {
-      return "(no host path: drive " + UpperCase(name.substr(0, 1)) + ": is not in TOLVANE_DRIVES)";
+      return {std::nullopt, "(no host path: drive " + SafeName(UpperCase(name.substr(0, 1))) +
+                                ": is not in TOLVANE_DRIVES)"};
     }
     // A name without a directory is found in the working directory.
-    if (IsHostPath(mapped.path) || mapped.path.find(':') != std::string::npos) return mapped.path;
+    if (IsHostPath(mapped.path) || mapped.path.find(':') != std::string::npos) {
+      return found(mapped.path);
+    }
     const std::string working = HostWorkingDirectory();
-    return working.empty() ? mapped.path
-                           : working + std::string(1, HostPathSeparator(working)) + mapped.path;
+    return found(working.empty()
+                     ? mapped.path
+                     : working + std::string(1, HostPathSeparator(working)) + mapped.path);
   } catch (const RunTimeError& error) {
-    return "(no host path: " + VerdictOf(error).cause + ")";
+    return {std::nullopt, "(no host path: " + VerdictOf(error).cause + ")"};
   }
 }
 
@@ -162,18 +174,19 @@ void SetupCheck::PackageDirectory() {
   std::string how;
   switch (found.by) {
     case PackageDirFoundBy::Tolvane:
-      how = "from TOLVANE=" + environment().EnvironmentValue("TOLVANE");
+      how = "from TOLVANE=" + SafeName(environment().EnvironmentValue("TOLVANE"));
       break;
     case PackageDirFoundBy::PathEntry:
-      how = "from the PATH entry " + Quoted(found.pathEntry) +
+      how = "from the PATH entry " + QuotedText(found.pathEntry, NameSource::Host) +
             ", which holds Tolvane.exe and Tolvane.dat";
       break;
     case PackageDirFoundBy::CurrentDirectory:
       how = "the current directory: neither TOLVANE nor a PATH entry names one";
       break;
   }
-  const std::string shown =
-      state_.PackageDir.empty() ? HostWorkingDirectory() : AsWrittenAndMapped(state_.PackageDir);
+  const std::string shown = state_.PackageDir.empty()
+                                ? SafeName(HostWorkingDirectory())
+                                : AsWrittenAndMapped(state_.PackageDir, NameSource::Host);
   Say("package directory: " + shown + " (" + how + ")");
   Say(state_.NoShareFlag ? "NS: given in TOLVANE: a wait goes on without file sharing"
                          : "NS: not given in TOLVANE: a wait needs file sharing");
@@ -189,7 +202,7 @@ void SetupCheck::MappedDrivesInForce() {
   const std::string value = environment().EnvironmentValue("TOLVANE_DRIVES");
   if (drives->empty()) {
     Say(value.empty() ? "TOLVANE_DRIVES: not set: a DOS path with a drive letter names no file"
-                      : "TOLVANE_DRIVES=" + value + ": no LETTER=directory entry in it");
+                      : "TOLVANE_DRIVES=" + SafeName(value) + ": no LETTER=directory entry in it");
   }
   for (const MappedDrive& drive : *drives) {
     const PathKind kind = HostPathKind(drive.directory);
@@ -202,8 +215,8 @@ void SetupCheck::MappedDrivesInForce() {
         found = "cannot be looked at: " + CauseText(*why);
       }
     }
-    Say("TOLVANE_DRIVES: " + std::string(1, drive.letter) + ": = " + drive.directory + ": " +
-        found);
+    Say("TOLVANE_DRIVES: " + SafeName(std::string(1, drive.letter)) +
+        ": = " + SafeName(drive.directory) + ": " + found);
   }
 }
 
@@ -212,7 +225,7 @@ bool SetupCheck::Options() {
   return Attempt("Tolvane.opt", [&] {
     ReadOptionsRecord(state_, steps_);
     Say(label + ": " + std::to_string(OptionsRecordLength) + " bytes, version tag " +
-        Quoted(state_.options.VersionTag()));
+        QuotedText(state_.options.VersionTag()));
   });
 }
 
@@ -229,7 +242,7 @@ void SetupCheck::PackageTextAndSharing() {
   // As the wait makes it: with the text file open. It takes a read lock on a byte far above
   // the sharing byte for a moment, and lets it go.
   const std::string sharing =
-      "file sharing: " + HostPathOf(PackageFileName(OpenedFileId::SharingTest));
+      "file sharing: " + HostPathOf(PackageFileName(OpenedFileId::SharingTest)).shown;
   Attempt("file sharing", [&] {
     if (ProbeFileSharing(state_, OpenedFileId::SharingTest, steps_)) {
       Say(sharing + ": a lock taken through one open is seen through another: sharing works");
@@ -262,7 +275,7 @@ bool SetupCheck::NodeRecord() {
     // Any limit in range: the check asks only about the node.
     ReadNodeRecord(state_, node_, 0, steps_);
     const std::string nodeDir = TrimText(state_.nodeConfig.NodeDir());
-    Say(node + ": NodeDir " + Quoted(nodeDir) + " = " + HostPathOf(nodeDir));
+    Say(node + ": NodeDir " + QuotedText(nodeDir) + " = " + HostPathOf(nodeDir).shown);
   });
 }
 
@@ -273,8 +286,8 @@ bool SetupCheck::BbsConfig() {
   return Attempt("PCBOARD.DAT", [&] {
     const std::string line41 = ReadStatusFileLine(state_, state_.nodeConfig.NodeDir(), steps_);
     statusName_ = NodeStatusFileName(line41);
-    Say(label + ": line " + std::to_string(StatusFileLine) + " " + Quoted(line41) + " names " +
-        AsWrittenAndMapped(statusName_));
+    Say(label + ": line " + std::to_string(StatusFileLine) + " " + QuotedText(line41) + " names " +
+        AsWrittenAndMapped(statusName_, NameSource::DosFile));
   });
 }
 
@@ -296,7 +309,7 @@ void SetupCheck::NodeStatusFile() {
 }
 
 void SetupCheck::NodeStatusLines(const NodeWatch& watch, const NodeStatus& status) {
-  const std::string label = "node-status file: " + looked_.back().hostPath;
+  const std::string label = "node-status file: " + looked_.back().shown;
   const std::string node = "node " + std::to_string(node_);
   const std::int32_t length = steps_([&] { return services_.files.FileLength(watch.channel); });
   if (!watch.placed) {
@@ -320,7 +333,7 @@ void SetupCheck::NodeStatusLines(const NodeWatch& watch, const NodeStatus& statu
                                                  (status.active != 0 ? ": active" : ": not active")
                                            : "not in the header's count: never active";
   Say(label + ": " + node + ": " + bit + "; status letter " + LetterText(status.statusLetter) +
-      " at " + std::to_string(placement.recordPosition) + ": " + Quoted(TrimText(status.text)) +
+      " at " + std::to_string(placement.recordPosition) + ": " + QuotedText(TrimText(status.text)) +
       ": " + (NodeCountsAsDown(status) ? "down" : "up"));
 }
 
@@ -330,7 +343,7 @@ void SetupCheck::NodeStatusLines(const NodeWatch& watch, const NodeStatus& statu
 void SetupCheck::NodeRecordAge() {
   if (!watch_ || !firstStatus_) return;
   const std::string node = "node " + std::to_string(node_);
-  std::string line = "node-status file: " + statusHostPath_ + ": ";
+  std::string line = "node-status file: " + SafeName(statusHostPath_) + ": ";
   const std::optional<double> age = HostSecondsSinceWritten(statusHostPath_);
   line += age ? "last written " + std::to_string(static_cast<long long>(*age)) + " seconds ago"
               : "when it was last written cannot be told";
@@ -355,9 +368,13 @@ SetupReport SetupCheck::Run() {
   if (options) OptionsCheck();
   if (configured && NodeRecord() && BbsConfig()) NodeStatusFile();
   for (const LookedAtFile& file : looked_) {
-    for (std::string& line : FileSystemFindings(file.label, file.hostPath)) Say(std::move(line));
+    for (std::string& line : FileSystemFindings(file.label, file.hostPath, file.shown)) {
+      Say(std::move(line));
+    }
   }
-  for (const LookedAtFile& file : looked_) Say(HolderFinding(file.label, file.hostPath));
+  for (const LookedAtFile& file : looked_) {
+    Say(HolderFinding(file.label, file.hostPath, file.shown));
+  }
   for (std::string& line : MarksFindings()) Say(std::move(line));
   NodeRecordAge();
   services_.files.CloseAllFiles();

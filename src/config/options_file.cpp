@@ -9,6 +9,7 @@
 #include "dos/files.h"
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
+#include "host/safe_name.h"
 #include "prompt/attention_tone.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
@@ -19,14 +20,6 @@ namespace {
 
 constexpr std::int16_t DefaultPositiveSetting = 5;
 
-// Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) of "text" + string at -O2.
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted.append(text);
-  quoted += '"';
-  return quoted;
-}
-
 // Why an options record does not make the package configured; empty when it does.
 std::string NotConfiguredCause(std::int32_t length, const std::string& versionTag) {
   if (length != OptionsRecordLength) {
@@ -34,8 +27,8 @@ std::string NotConfiguredCause(std::int32_t length, const std::string& versionTa
            std::to_string(OptionsRecordLength);
   }
   if (versionTag != OptionsLayout::ConfiguredVersionTag) {
-    return "Tolvane.opt's version tag is " + Quoted(versionTag) + ", not " +
-           Quoted(OptionsLayout::ConfiguredVersionTag);
+    return "Tolvane.opt's version tag is " + QuotedText(versionTag) + ", not " +
+           QuotedText(OptionsLayout::ConfiguredVersionTag);
   }
   return {};
 }

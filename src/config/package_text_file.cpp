@@ -17,7 +17,7 @@ namespace vigilor {
 namespace {
 
 [[noreturn]] void ReportMissingText(ProgramState& state, const std::string& name) {
-  NoteMissingFile(state, name);
+  NoteMissingFile(state, name, NameSource::Host);
   ShowStartupReport(state.services.console,
                     {EndingOf(EndingId::TextFileMissing).screenText,
                      std::string(EndingTexts::TextFileLabel) + name, EndingTexts::TextFileEnd});
@@ -43,8 +43,8 @@ void OpenTextFileInPackage(ProgramState& state, StepRunner& steps) {
   const UnitOperation operation(state, ErrorUnit::StartUp);
   FileChannels& files = state.services.files;
   files.CloseFile(PackageTextChannel);
-  static constexpr MissingFileReport MissingText{EndingId::TextFileMissing, &NameAsLookedFor,
-                                                 &ReportMissingText};
+  static constexpr MissingFileReport MissingText{EndingId::TextFileMissing, NameSource::Host,
+                                                 &NameAsLookedFor, &ReportMissingText};
   FileOpening(state, OpenedFileId::PackageText).OpenOrReport(steps, MissingText);
 }
 

@@ -15,8 +15,9 @@ constexpr int ReportToneFrequency = 1000;
 constexpr double ReportToneTicks = 10;
 }  // namespace
 
-void NoteMissingFile(ProgramState& state, std::string_view name) {
-  state.errors.AddDiagnostic("vigilor: " + MissingFileCause(name, state.services.environment));
+void NoteMissingFile(ProgramState& state, std::string_view name, NameSource source) {
+  state.errors.AddDiagnostic("vigilor: " +
+                             MissingFileCause(name, source, state.services.environment));
 }
 
 void EndWithFileReport(ProgramState& state, EndingId ending, std::string_view secondLine) {
@@ -26,17 +27,17 @@ void EndWithFileReport(ProgramState& state, EndingId ending, std::string_view se
   state.services.ExitProgram(EndingOf(ending).exitCode);
 }
 
-void ReportMissingFile(ProgramState& state, std::string_view shownName) {
-  NoteMissingFile(state, shownName);
+void ReportMissingFile(ProgramState& state, std::string_view shownName, NameSource source) {
+  NoteMissingFile(state, shownName, source);
   EndWithFileReport(state, EndingId::FileMissing, MissingFileText(shownName));
 }
 
 void ReportMissingPackageFile(ProgramState& state, const std::string& name) {
-  ReportMissingFile(state, name);
+  ReportMissingFile(state, name, NameSource::Host);
 }
 
 void ReportMissingBbsFile(ProgramState& state, const std::string& name) {
-  ReportMissingFile(state, ShownName(name));
+  ReportMissingFile(state, ShownName(name), NameSource::DosFile);
 }
 
 }  // namespace vigilor

@@ -9,6 +9,7 @@
 #include "dos/run_time_error.h"
 #include "host/host_file.h"
 #include "host/host_paths.h"
+#include "host/safe_name.h"
 
 namespace vigilor {
 
@@ -274,7 +275,7 @@ std::string WhyNotReadable(const std::string& path) {
   } catch (const RunTimeError& error) {
     if (error.Cause()) return CauseText(*error.Cause());
   }
-  return path + " can be read now";
+  return SafeName(path) + " can be read now";
 }
 
 }  // namespace
@@ -291,18 +292,18 @@ std::string LookupText(std::string_view dosName, const Environment& environment)
   const bool lettered = name.size() >= 2 && IsLetter(name[0]) && name[1] == ':';
   const std::string drive = lettered ? UpperCase(name.substr(0, 1)) + ":" : "";
   if (path.outcome == PathOutcome::UnmappedDrive) {
-    return "drive " + drive +
-           " is not mapped (TOLVANE_DRIVES=" + environment.EnvironmentValue("TOLVANE_DRIVES") + ")";
+    return "drive " + drive + " is not mapped (TOLVANE_DRIVES=" +
+           SafeName(environment.EnvironmentValue("TOLVANE_DRIVES")) + ")";
   }
   if (HostEntryExists(path.path)) return WhyNotReadable(path.path);
-  std::string text = "looked for " + path.path;
+  std::string text = "looked for " + SafeName(path.path);
   if constexpr (!HostNamesAreDosNames) {
     const std::string other = InOtherCase(path.path);
-    if (other != path.path) text += " and " + other;
+    if (other != path.path) text += " and " + SafeName(other);
     if (lettered) {
       const std::string list = environment.EnvironmentValue("TOLVANE_DRIVES");
       text += " on drive " + drive + " (" +
-              std::string(MappedDirectory(DriveMappings(list), name[0]).value_or("")) + ")";
+              SafeName(MappedDirectory(DriveMappings(list), name[0]).value_or("")) + ")";
     }
   }
   return text;

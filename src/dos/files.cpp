@@ -11,6 +11,7 @@
 #include "dos/run_time_error.h"
 #include "host/host_file.h"
 #include "host/host_paths.h"
+#include "host/safe_name.h"
 
 namespace vigilor {
 
@@ -112,7 +113,7 @@ void CheckPosition(std::int64_t position) {
 [[noreturn]] void RaiseUnmappedDrive(std::string_view name, const Environment& environment) {
   throw RunTimeErrorOf(
       DosFinding{DosFinding::Kind::UnmappedDrive, std::string(name),
-                 "TOLVANE_DRIVES=" + environment.EnvironmentValue("TOLVANE_DRIVES")});
+                 "TOLVANE_DRIVES=" + SafeName(environment.EnvironmentValue("TOLVANE_DRIVES"))});
 }
 
 [[noreturn]] void RaiseReadBefore(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "host/safe_name.h"
+
 namespace vigilor {
 
 namespace {
@@ -46,16 +48,17 @@ std::string ErrorNumberText(int errorNumber) {
 namespace {
 
 std::string FindingText(const DosFinding& finding) {
+  const std::string name = SafeName(finding.name);
   switch (finding.kind) {
     case DosFinding::Kind::UnmappedDrive:
-      return finding.name + ": drive " + finding.name.substr(0, 2) + " is not mapped (" +
-             finding.detail + ")";
+      return name + ": drive " + finding.name.substr(0, 2) + " is not mapped (" + finding.detail +
+             ")";
     case DosFinding::Kind::ReadByThisRun:
-      return finding.name + " is a file this run has read";
+      return name + " is a file this run has read";
     case DosFinding::Kind::EndsBeforeLine:
-      return finding.name + " ends after line " + finding.detail;
+      return name + " ends after line " + finding.detail;
   }
-  return finding.name;
+  return name;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dos/dos_path.h"
 #include "dos/files.h"
 #include "errors/opened_files.h"
+#include "host/safe_name.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -116,10 +117,11 @@ class ErrorLog {
     if (error.Cause()) {
       cause = CauseText(*error.Cause());
     } else {
-      std::string shown = name_;
+      // The name as built from NodeDir, or the host path it maps to.
+      std::string shown = SafeName(name_, NameSource::DosFile);
       try {
         const HostPath path = ToHostPath(name_, state_.services.environment);
-        if (path.outcome == PathOutcome::Mapped) shown = path.path;
+        if (path.outcome == PathOutcome::Mapped) shown = SafeName(path.path);
       } catch (const RunTimeError&) {
         // A directory on the way cannot be listed: the name as built says enough.
       }

@@ -4,6 +4,7 @@
 
 #include "dos/dos_path.h"
 #include "errors/error_handler.h"
+#include "host/safe_name.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
 
@@ -39,14 +40,15 @@ FileOpening::FileOpening(ProgramState& state, const OpenedFile& file, std::strin
   if (file_.kind == FileKind::Package) NameFileToHandler(state, file_, name_);
 }
 
-std::string MissingFileCause(std::string_view shownName, const Environment& environment) {
-  return std::string(shownName) + " not found: " + LookupText(shownName, environment);
+std::string MissingFileCause(std::string_view shownName, NameSource source,
+                             const Environment& environment) {
+  return SafeName(shownName, source) + " not found: " + LookupText(shownName, environment);
 }
 
 void FileOpening::EndIfMissing(StepRunner& steps, const MissingFileReport& report) {
   const Environment& environment = state_.services.environment;
   if (FileExists(name_, environment)) return;
-  steps.End({report.ending, MissingFileCause(report.shownName(name_), environment)},
+  steps.End({report.ending, MissingFileCause(report.shownName(name_), report.source, environment)},
             [&] { report.report(state_, name_); });
 }
 

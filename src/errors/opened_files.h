@@ -15,6 +15,7 @@
 #include "dos/environment.h"
 #include "dos/files.h"
 #include "errors/step_runner.h"
+#include "host/safe_name.h"
 #include "layout/package_records.h"
 #include "state/error_state.h"
 
@@ -209,13 +210,16 @@ using SharingProbeFile = FileOfKind<FileKind::SharingProbe>;
 // shows it (from the name looked for), and the report itself, which ends the run.
 struct MissingFileReport {
   EndingId ending;
+  NameSource source;  // where the name's bytes come from: the environment, or the BBS's files
   std::string (*shownName)(std::string_view name);
   void (*report)(ProgramState& state, const std::string& name);
 };
 
 // What the report of a missing file says on standard error after "vigilor: ": the name as
-// shown, and where it was looked for or why a file that is there cannot be read.
-std::string MissingFileCause(std::string_view shownName, const Environment& environment);
+// shown, made safe as its source's names are, and where it was looked for or why a file that
+// is there cannot be read.
+std::string MissingFileCause(std::string_view shownName, NameSource source,
+                             const Environment& environment);
 
 // One open of a file of the table. It tells the handler which file a run-time error from here
 // on concerns (FileCode, and the name as opened): a package file at once, where the opener

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "host/safe_name.h"
+
 namespace vigilor {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 std::string ProcessText(const FileHolder& holder) {
   if (holder.pid <= 0) return "another program";
   std::string text = "process " + std::to_string(holder.pid);
-  if (!holder.command.empty()) text += " (" + holder.command + ")";
+  if (!holder.command.empty()) text += " (" + SafeName(holder.command) + ")";
   return text;
 }
 

@@ -1,5 +1,7 @@
 #include "host/host_error.h"
 
+#include "host/safe_name.h"
+
 namespace vigilor {
 
 std::string_view CallName(HostCall call) {
@@ -63,13 +65,13 @@ std::string FindingText(const HostCause& cause) {
 }  // namespace
 
 std::string CauseText(const HostCause& cause) {
+  const std::string path = SafeName(cause.path);
   if (cause.finding == HostFinding::NotAnswering) {
-    return std::string(CallName(cause.call)) + " " + cause.path + ": no answer from " +
-           cause.detail;
+    return std::string(CallName(cause.call)) + " " + path + ": no answer from " + cause.detail;
   }
-  if (cause.finding != HostFinding::None) return cause.path + FindingText(cause);
+  if (cause.finding != HostFinding::None) return path + FindingText(cause);
   std::string text =
-      std::string(CallName(cause.call)) + " " + cause.path + ": " + HostErrorText(cause.error);
+      std::string(CallName(cause.call)) + " " + path + ": " + HostErrorText(cause.error);
   // A system that refuses the open itself (Windows) may still name who has the file.
   if (!cause.holders.empty()) text += ": held by " + HoldersText(cause.holders);
   return text;

@@ -14,5 +14,9 @@ inline constexpr int NoFileSharing = 5;
 inline constexpr int NotConfigured = 10;
 inline constexpr int TimeLimit = 10;
 inline constexpr int UserAbort = 15;
+// The text of --help, --version or --check could not be written (a full disk, a closed
+// output): the I/O error of the system's exit-code conventions (EX_IOERR), which no run-time
+// error number is, so no verdict of the check can be taken for it.
+inline constexpr int OutputFailed = 74;
 
 }  // namespace vigilor::ExitCodes

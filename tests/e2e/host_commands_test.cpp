@@ -1,5 +1,10 @@
 // The host's own forms of the command line with the built program: --help, --version and
 // --check, and that every other tail still goes by its command word.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,6 +60,85 @@ TEST(HostCommandsEndToEndTest, BadCheckPrintsTheUsageOnStandardErrorAndEndsWithF
     expected.insert(expected.begin(), "vigilor: --check takes one node number, 1 to 32767");
     EXPECT_EQ(LinesOf(result.err), expected);
   }
+}
+
+// The built program with its standard output on the given descriptor (closed for -1), its
+// standard error read back.
+RunResult RunWithOutput(int output, const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environment) {
+  int errPipe[2];
+  if (pipe2(errPipe, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output < 0) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+  }
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  std::vector<std::string> strings{VIGILOR_BINARY};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : strings) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environmentStrings = environment;
+  std::vector<char*> envp;
+  for (std::string& text : environmentStrings) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawn(&pid, VIGILOR_BINARY, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(errPipe[1]);
+  RunResult result;
+  char buffer[4096];
+  for (ssize_t count; (count = read(errPipe[0], buffer, sizeof buffer)) > 0;) {
+    result.err.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(errPipe[0]);
+  int status = 0;
+  if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+// Text that cannot reach its reader is a failure, as for every tool: one line on standard
+// error and 74. A reader that stopped early (a pipe with no reader left) is none.
+TEST(HostCommandsEndToEndTest, OutputThatCannotBeWrittenEndsWith74ButAClosedPipeDoesNot) {
+  BbsFixture bbs;
+  bbs.Status().SetNode(1, true, 'O');
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  int readerGone[2];
+  ASSERT_EQ(pipe2(readerGone, O_CLOEXEC), 0);
+  close(readerGone[0]);
+  const std::string noSpace = "vigilor: write error: No space left on device\n";
+  const struct {
+    const char* what;
+    Lines arguments;
+    std::string err;
+    int output;
+    int exitCode;
+  } cases[] = {
+      {"help on a full disk", {"--help"}, noSpace, full, 74},
+      {"version on a closed output",
+       {"--version"},
+       "vigilor: write error: Bad file descriptor\n",
+       -1,
+       74},
+      {"check on a full disk", {"--check", "1"}, noSpace, full, 74},
+      {"help to a pipe without a reader", {"--help"}, "", readerGone[1], 0},
+      // The verdict's code stands: a wait on node 11 could not start.
+      {"check to a pipe without a reader", {"--check", "11"}, "", readerGone[1], 5},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = RunWithOutput(c.output, c.arguments, bbs.Environment());
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(result.err, c.err) << c.what;
+  }
+  close(full);
+  close(readerGone[1]);
 }
 
 // Only the exact words are new: a tail that merely starts like them is a command tail, and

@@ -3,6 +3,7 @@
 // with, and that the check writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +260,116 @@ TEST(SetupCheckShareRealTimeEndToEndTest, AShareThatDoesNotAnswerEndsTheCheckAsT
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.back().starts_with("verdict: exit 5: " + cause + ": ")) << lines.back();
   EXPECT_EQ(wait.err, "vigilor: " + cause + "\n");
+}
+
+// No byte of the output acts on a terminal: every line ends with its line end, and nothing
+// else below a blank (or DEL) is there.
+bool OnlyPrintable(const std::string& text) {
+  for (const char byte : text) {
+    const auto value = static_cast<unsigned char>(byte);
+    if ((value < 0x20 && byte != '\n') || value == 0x7F) return false;
+  }
+  return true;
+}
+
+// A name that comes from outside (the environment, the package's and the BBS's files, a
+// process) reaches the report quoted where it holds a byte to escape, and one finding stays one
+// line: the verdict is always the last line, and always the real one.
+struct OutsideName {
+  const char* name;
+  std::function<void(BbsFixture&, std::vector<std::string>&)> arrange;
+  int exitCode;
+  std::string finding;  // "DIR" stands for the package directory
+};
+
+TEST(SetupCheckEndToEndTest, NamesFromOutsideAreQuotedAndForgeNoLine) {
+  const auto tolvane = [](std::string value) {
+    return [value](BbsFixture&, std::vector<std::string>& environment) {
+      environment = {"TOLVANE=" + value};
+    };
+  };
+  const OutsideName cases[] = {
+      {"TolvaneWithEscapeAndBell", tolvane("/x/\x1b[5m\a"), 5,
+       "package directory: $'/x/\\e[5m\\a' (from TOLVANE=$'/x/\\e[5m\\a')"},
+      {"TolvaneWithANewline", tolvane("/x\nverdict: exit 0: a wait on node 1 could start now"), 5,
+       "Tolvane.opt: $'/x\\nverdict: exit 0: a wait on node 1 could start now/Tolvane.opt' not "
+       "found"},
+      {"DrivesWithAnEscape",
+       [](BbsFixture&, std::vector<std::string>& environment) {
+         environment.push_back("TOLVANE_DRIVES=C=/x\x1b[2J");
+       },
+       0, "TOLVANE_DRIVES: C: = $'/x\\e[2J': missing"},
+      {"NodeDirWithANewline",
+       [](BbsFixture& bbs, auto&) {
+         bbs.Package().WriteNodeConfig({bbs.Package().Dir() + "/pcb/no\nde1"});
+       },
+       5, "node 1: NodeDir $'DIR/pcb/no\\nde1' = $'DIR/pcb/no\\nde1'"},
+      {"LineFortyOneWithAnEscape",
+       [](BbsFixture& bbs, auto&) {
+         bbs.Package().WriteFile("pcb/node1/pcboard.dat", BbsConfigText("C:\\US\x1b[5mER"));
+       },
+       5, "line 41 $'C:\\\\US\\e[5mER' names "},
+      {"OptionsAllZero",
+       [](BbsFixture& bbs, auto&) {
+         bbs.Package().WriteFile("Tolvane.opt", std::string(285, '\0'));
+       },
+       10, "version tag $'\\x00\\x00\\x00\\x00\\x00'"},
+      {"VersionTagOfNuls",
+       [](BbsFixture& bbs, auto&) {
+         bbs.Package().WriteOptions({.versionTag = std::string(5, '\0')});
+       },
+       10, "version tag $'\\x00\\x00\\x00\\x00\\x00'"},
+  };
+  for (const OutsideName& c : cases) {
+    SCOPED_TRACE(c.name);
+    BbsFixture bbs;
+    bbs.Status().SetNode(1, true, 'O');
+    std::vector<std::string> environment = bbs.Environment();
+    c.arrange(bbs, environment);
+    const RunResult result = Check(bbs, 1, environment);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    EXPECT_TRUE(OnlyPrintable(result.out)) << result.out;
+    EXPECT_TRUE(OnlyPrintable(result.err)) << result.err;
+    const std::vector<std::string> lines = LinesOf(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("verdict: exit " + std::to_string(c.exitCode) + ": "))
+        << lines.back();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("verdict:"); }),
+              1)
+        << result.out;
+    const std::string finding = WithDir(c.finding, bbs.Package().Dir());
+    EXPECT_TRUE(Contains(result.out, finding)) << finding << "\n" << result.out;
+  }
+}
+
+// A process names itself: a holder's name that would retitle the terminal is quoted.
+TEST(SetupCheckEndToEndTest, AHoldersOwnNameIsQuoted) {
+  BbsFixture bbs;
+  const std::string path = bbs.Package().Path("Tolvane.cfg");
+  const LockHolder holder(path, LockKind::DenyRead, LockStyle::Classic, "\x1b]0;owned\a");
+  const RunResult result = Check(bbs, 3, bbs.Environment());
+  EXPECT_TRUE(OnlyPrintable(result.out)) << result.out;
+  const std::string line = "holders: Tolvane.cfg " + path + ": process " +
+                           std::to_string(holder.Pid()) +
+                           " ($'\\e]0;owned\\a') with a classic write lock on the share byte";
+  EXPECT_TRUE(Contains(result.out, line)) << line << "\n" << result.out;
+}
+
+// Any local user can make a place for dosemu2's marks under /tmp, under any name.
+TEST(SetupCheckEndToEndTest, AMarkPlacesNameIsQuoted) {
+  const testing::PrivateTmp privateTmp;
+  if (!privateTmp.Entered())
+    GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
+  ASSERT_TRUE(
+      std::filesystem::create_directories("/tmp/dosemu2_\x1b[5m\nverdict: exit 0/dosemu2_sh"));
+  BbsFixture bbs;
+  const RunResult result = Check(bbs, 3, bbs.Environment());
+  EXPECT_TRUE(OnlyPrintable(result.out)) << result.out;
+  EXPECT_TRUE(Contains(result.out,
+                       "dosemu2 marks: looked in /tmp/dosemu2_sh, "
+                       "$'/tmp/dosemu2_\\e[5m\\nverdict: exit 0/dosemu2_sh': 0 held"))
+      << result.out;
 }
 
 }  // namespace

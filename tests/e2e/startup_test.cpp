@@ -58,6 +58,26 @@ TEST_F(StartupTest, MissingOptionsFileIsReportedWithExitCode5) {
             (Lines{"  *** Tolvane v1.0 ***", "  Tolvane.opt not found!", "  Exiting..."}));
 }
 
+// A name from the environment or from Tolvane.cfg that holds a newline or an escape is quoted
+// on standard error: it forges no line and acts on no terminal. The screen's cells keep it.
+TEST_F(StartupTest, AMissingFilesNameIsOneQuotedLineOnStandardError) {
+  const RunResult tolvane = Run({"/WaitDown:1:10"}, {"TOLVANE=/x\nvigilor: \x1b[5m"});
+  EXPECT_EQ(tolvane.exitCode, 5);
+  EXPECT_EQ(tolvane.err,
+            "vigilor: $'/x\\nvigilor: \\e[5m/Tolvane.opt' not found: looked for "
+            "$'/x\\nvigilor: \\e[5m/Tolvane.opt' and $'/x\\nvigilor: \\e[5m/TOLVANE.OPT'\n");
+
+  package.WriteOptions();
+  package.WriteShippedText();
+  const std::string nodeDir = package.Dir() + "/no\nde1";
+  package.WriteNodeConfig({nodeDir});
+  const RunResult nodeDirRun = RunWithTolvane({"/WaitDown:1:10"});
+  EXPECT_EQ(nodeDirRun.exitCode, 5);
+  const std::string quoted = "$'" + package.Dir() + "/no\\nde1/";
+  EXPECT_EQ(nodeDirRun.err, "vigilor: " + quoted + "pcboard.dat' not found: looked for " + quoted +
+                                "pcboard.dat' and " + quoted + "PCBOARD.DAT'\n");
+}
+
 TEST_F(StartupTest, OptionsFileOfTheWrongLengthIsNotConfiguredWithExitCode5) {
   package.WriteShippedText();
   package.WriteNodeConfig({"C:\\PCB"});

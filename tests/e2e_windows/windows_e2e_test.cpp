@@ -212,6 +212,84 @@ TEST(WindowsHostCommandsTest, TheCheckEndsAsTheWaitOnAHeldStatusFile) {
   EXPECT_EQ(WithoutCarriageReturns(wait.err), "vigilor: " + cause + "\n");
 }
 
+// Nothing below a blank but the line ends, and no DEL: no byte of it acts on a console.
+bool OnlyPrintable(const std::string& text) {
+  for (const char byte : text) {
+    const auto value = static_cast<unsigned char>(byte);
+    if ((value < 0x20 && byte != '\r' && byte != '\n') || value == 0x7F) return false;
+  }
+  return true;
+}
+
+// A name from outside reaches the check's report and standard error quoted, and the final
+// screen's glyphs of its control bytes do not turn back into them in the code page.
+TEST(WindowsHostCommandsTest, NamesFromOutsideReachNoConsoleRaw) {
+  BbsFixture bbs;
+  const std::vector<std::string> environment = {"TOLVANE=C:\\x\x1b[5m\a\nverdict: exit 0"};
+  const WindowsResult check = RunWindowsProgram(Vigilor(" --check 1", environment, {}));
+  EXPECT_EQ(check.exitCode, 5u) << check.out;
+  EXPECT_TRUE(OnlyPrintable(check.out)) << check.out;
+  EXPECT_NE(check.out.find("(from TOLVANE=$'C:\\\\x\\e[5m\\a\\nverdict: exit 0')"),
+            std::string::npos)
+      << check.out;
+  const Lines lines = LinesOf(check.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().starts_with("verdict: exit 5: ")) << lines.back();
+
+  const WindowsResult wait = RunWindowsProgram(Vigilor(" /WaitDown:1:10", environment, {}));
+  EXPECT_EQ(wait.exitCode, 5u);
+  EXPECT_TRUE(OnlyPrintable(wait.out)) << wait.out;
+  // The glyph of ESC on the screen is no ESC in the code page.
+  EXPECT_NE(wait.out.find("C:\\X?[5M?"), std::string::npos) << wait.out;
+  EXPECT_TRUE(OnlyPrintable(wait.err)) << wait.err;
+  EXPECT_TRUE(wait.err.starts_with("vigilor: $'")) << wait.err;
+
+  // An all-zero Tolvane.opt: the whole report, its version tag escaped, and its verdict.
+  bbs.Package().WriteFile("Tolvane.opt", std::string(285, '\0'));
+  const WindowsResult zeros = RunWindowsProgram(Vigilor(" --check 1", bbs.Environment(), {}));
+  EXPECT_EQ(zeros.exitCode, 10u) << zeros.out;
+  EXPECT_NE(zeros.out.find("version tag $'\\x00\\x00\\x00\\x00\\x00'"), std::string::npos)
+      << zeros.out;
+  EXPECT_TRUE(LastLine(zeros).starts_with("verdict: exit 10: ")) << zeros.out;
+}
+
+// Text that cannot reach its reader ends with 74 and says why; a reader that has gone (a pipe
+// closed early) is no failure and keeps the code.
+TEST(WindowsHostCommandsTest, OutputThatCannotBeWrittenEndsWith74ButAClosedPipeDoesNot) {
+  BbsFixture bbs;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const std::u16string readOnlyName = Utf16FromCp437(bbs.Package().Path("Tolvane.dat"));
+  HANDLE readOnly =
+      CreateFileW(reinterpret_cast<LPCWSTR>(readOnlyName.c_str()), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
+  HANDLE pipeRead = nullptr;
+  HANDLE pipeWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, &inherit, 0));
+  CloseHandle(pipeRead);
+  const struct {
+    const char* tail;
+    std::string err;
+    HANDLE output;
+    DWORD exitCode;
+  } cases[] = {
+      // The C library's word for a handle that cannot be written.
+      {" --help", "vigilor: write error: Bad file descriptor\r\n", readOnly, 74},
+      {" --check 1", "vigilor: write error: Bad file descriptor\r\n", readOnly, 74},
+      {" --version", "", pipeWrite, 0},
+      {" --check 11", "", pipeWrite, 5},
+  };
+  for (const auto& c : cases) {
+    WindowsRun run = Vigilor(c.tail, bbs.Environment(), {});
+    run.standardOutput = c.output;
+    const WindowsResult result = RunWindowsProgram(run);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.tail;
+    EXPECT_EQ(result.err, c.err) << c.tail;
+  }
+  CloseHandle(readOnly);
+  CloseHandle(pipeWrite);
+}
+
 // Windows keeps names as typed (its own is spelled "Path") and matches them in any case.
 TEST(WindowsEnvironmentTest, PathAndTolvaneAreFoundWhateverTheirCase) {
   PackageFixture package;

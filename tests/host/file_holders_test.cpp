@@ -47,7 +47,7 @@ TEST(FileHoldersTest, AClaimersFileNamesItsPid) {
   for (const auto& c : cases) EXPECT_EQ(ClaimerPid(c.name), c.pid) << c.name;
 }
 
-TEST(FileHoldersTest, ACommandNameIsReadWithoutItsLineEndAndWithoutControlBytes) {
+TEST(FileHoldersTest, ACommandNameIsReadWithoutItsLineEnd) {
   testing::TempTree proc;
   proc.Write("10/comm", "dosemu2.bin\n");
   proc.Write("11/comm", "\x1b]0;owned\a\tx\n");
@@ -55,8 +55,8 @@ TEST(FileHoldersTest, ACommandNameIsReadWithoutItsLineEndAndWithoutControlBytes)
   proc.Write("13/comm", "");
   const std::string root = proc.Root().string();
   EXPECT_EQ(CommandNameOf(10, root), "dosemu2.bin");
-  EXPECT_EQ(CommandNameOf(11, root), "?]0;owned??x");
-  EXPECT_EQ(CommandNameOf(12, root), "caf??");
+  EXPECT_EQ(CommandNameOf(11, root), "\x1b]0;owned\a\tx");
+  EXPECT_EQ(CommandNameOf(12, root), "caf\xc3\xa9");
   EXPECT_EQ(CommandNameOf(13, root), "");
   EXPECT_EQ(CommandNameOf(14, root), "");  // no such process
   // The real /proc: a holder's own name, not the name of the one who asks.
@@ -76,6 +76,9 @@ TEST(FileHoldersTest, HoldersAreSaidInOneClause) {
   FileHolder endedOne{HoldKind::EndedClaims, 0, "", true, {}, 1};
   FileHolders seven;
   for (long pid = 1; pid <= 7; ++pid) seven.push_back({HoldKind::OpenBySystem, pid, "N", true, {}});
+  // A process names itself: its name reaches no terminal raw.
+  FileHolder titled{HoldKind::ClassicLock, 5, "\x1b]0;owned\a\tx", true, {}};
+  FileHolder accented{HoldKind::ClassicLock, 6, "caf\xc3\xa9", true, {}};
   const struct {
     FileHolders holders;
     const char* text;
@@ -89,6 +92,8 @@ TEST(FileHoldersTest, HoldersAreSaidInOneClause) {
        "process 77 (dosemu2.bin) with dosemu2's marks .noncompat, .denyR and .W; "
        "another program with dosemu2's mark .denyW"},
       {{opened}, "process 9 (NODE.EXE), which has it open"},
+      {{titled}, "process 5 ($'\\e]0;owned\\a\\tx') with a classic write lock on the share byte"},
+      {{accented}, "process 6 (caf\xc3\xa9) with a classic write lock on the share byte"},
       {{}, "another program"},
       // The running holders first, at most five; the files of ended ones only counted.
       {seven,

@@ -36,6 +36,14 @@ TEST(HostErrorTest, ACauseReadsAsAHostToolSaysIt) {
             std::string("read /n/x: Input/output error (EIO)"));
 }
 
+// A path names what its maker chose: it stays one piece of one line, whatever its bytes.
+TEST(HostErrorTest, APathWithBytesToEscapeIsQuoted) {
+  EXPECT_EQ(CauseText({HostCall::Open, "/x/\x1b[5m\a/f", ENOENT, HostFinding::None, {}}),
+            "open $'/x/\\e[5m\\a/f': No such file or directory (ENOENT)");
+  EXPECT_EQ(CauseText({HostCall::Open, "/n\nvigilor: x/TOLVANE.ERR", 0, HostFinding::Fifo, {}}),
+            "$'/n\\nvigilor: x/TOLVANE.ERR' is a FIFO");
+}
+
 TEST(HostErrorTest, ACodeWithoutANameIsNumbered) {
   EXPECT_EQ(HostErrorText(4095), "Unknown error 4095 (errno 4095)");
 }

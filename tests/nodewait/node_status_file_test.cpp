@@ -202,7 +202,8 @@ TEST_F(NodeStatusFileTest, NodeOutsideOneToTenEndsSilently) {
 }
 
 TEST_F(NodeStatusFileTest, ReportsAMissingFileAndEnds) {
-  const int code = run.Run([&] { ReportMissingFile(run.state, "C:\\PCB\\PCBOARD.DAT"); });
+  const int code =
+      run.Run([&] { ReportMissingFile(run.state, "C:\\PCB\\PCBOARD.DAT", NameSource::DosFile); });
   EXPECT_EQ(code, 5);
   EXPECT_EQ(TrimText(RowText(run.Screen(), 1)), "*** Tolvane v1.0 ***");
   EXPECT_EQ(RowText(run.Screen(), 2).substr(0, 32), "  C:\\PCB\\PCBOARD.DAT not found! ");

@@ -21,6 +21,9 @@ struct WindowsRun {
   std::vector<std::string> environment;
   std::string workingDirectory;
   double timeoutSeconds = 90;
+  // An inheritable handle the program writes its standard output to instead of the pipe that
+  // is read back (a file opened only for reading, a pipe without a reader).
+  HANDLE standardOutput = nullptr;
 };
 
 struct WindowsResult {
@@ -60,7 +63,7 @@ class RunningWindowsProgram {
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nul;
-    startup.hStdOutput = outWrite;
+    startup.hStdOutput = run.standardOutput != nullptr ? run.standardOutput : outWrite;
     startup.hStdError = errWrite;
 
     // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) of "text" + string at -O2.

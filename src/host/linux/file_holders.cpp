@@ -72,9 +72,6 @@ std::string CommandNameOf(long pid, const std::string& proc) {
   if (count <= 0) return {};
   std::string name(bytes.data(), static_cast<std::size_t>(count));
   if (name.ends_with('\n')) name.pop_back();
-  for (char& byte : name) {
-    if (byte < ' ' || byte > '~') byte = '?';
-  }
   return name;
 }
 

@@ -24,10 +24,9 @@ std::optional<long> ClaimerPid(std::string_view entryName);
 // none when it cannot be listed.
 std::vector<long> ClaimersOf(const std::string& markDirectory);
 
-// A process's command name, from <proc>/<pid>/comm without its line end, every byte that is
-// not printable ASCII shown as '?' (a process chooses its own name, and the name goes to a
-// terminal); empty when it cannot be read (another user's process under hidepid, a process
-// that has ended, another PID namespace's).
+// A process's command name, from <proc>/<pid>/comm without its line end, as the process chose
+// it (HoldersText makes it safe for a line); empty when it cannot be read (another user's process
+// under hidepid, a process that has ended, another PID namespace's).
 std::string CommandNameOf(long pid, const std::string& proc = "/proc");
 
 // The holder of the lock that F_OFD_GETLK found on the share byte: a classic lock names its

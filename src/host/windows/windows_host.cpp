@@ -10,6 +10,7 @@
 #include "host/windows/console_input.h"
 #include "host/windows/console_mirror.h"
 #include "host/windows/console_modes.h"
+#include "host/windows/plain_text.h"
 #include "host/windows/tone_player.h"
 #include "terminal/plain_screen_text.h"
 
@@ -46,45 +47,6 @@ void WriteAllToHandle(HANDLE handle, const std::string& bytes) {
     if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr) || written == 0) return;
     done += written;
   }
-}
-
-// The code page that console programs write redirected text in: the console's output code
-// page while the program has a console, else the system's OEM code page.
-UINT PlainTextCodePage() {
-  const UINT console = GetConsoleOutputCP();
-  return console != 0 ? console : GetOEMCP();
-}
-
-// UTF-8 text in the code page; characters it lacks become its default character. Where the
-// system has no such code page the text stays UTF-8.
-std::string InCodePage(const std::string& utf8, UINT codePage) {
-  if (codePage == CP_UTF8 || utf8.empty()) return utf8;
-  const int utf8Length = static_cast<int>(utf8.size());
-  const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8Length, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(wideLength, 0)), L'\0');
-  if (wideLength <= 0 ||
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8Length, wide.data(), wideLength) == 0) {
-    return utf8;
-  }
-  const int length =
-      WideCharToMultiByte(codePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
-  if (length <= 0 || WideCharToMultiByte(codePage, 0, wide.data(), wideLength, text.data(), length,
-                                         nullptr, nullptr) == 0) {
-    return utf8;
-  }
-  return text;
-}
-
-// The plain text with CR LF line ends, as Windows programs read text.
-std::string WithCarriageReturns(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 }  // namespace
@@ -178,7 +140,8 @@ void ConsoleHost::Finish() {
   if (!state_->console && state_->screen != nullptr) {
     WriteAllToHandle(
         state_->output,
-        InCodePage(WithCarriageReturns(PlainScreenText(*state_->screen)), PlainTextCodePage()));
+        windows::InCodePage(windows::WithCarriageReturns(PlainScreenText(*state_->screen)),
+                            windows::PlainTextCodePage()));
   }
 }
 
