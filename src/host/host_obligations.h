@@ -5,7 +5,8 @@
 //   host/host_file.h     HostFile and the looks at a file before an open (the sharing test)
 //   host/file_holders.h  HostFileHolders: who holds a file now
 //   host/host_paths.h    the host's names, the listing, the working directory
-//   host/host_process.h  the environment block, the command tail, the PATH separator
+//   host/host_process.h  the environment block, the command tail, the PATH separator, a
+//                        failed write that found no reader
 //   host/host_facts.h    the set-up check's looks: a path's kind, its file system, the holds
 //   host/host_memory.h   HostMemoryNow
 // The hosts: host/windows/, and the POSIX family, host/posix/ with its member for the system
@@ -57,6 +58,7 @@ static_assert(
 static_assert(std::is_same_v<decltype(&HostNameMatching), NameMatching (*)()>);
 static_assert(std::is_same_v<decltype(&PathListSeparator), char (*)()>);
 static_assert(std::is_same_v<decltype(&HostHelpSwitch), std::string_view (*)()>);
+static_assert(std::is_same_v<decltype(&WriteFoundNoReader), bool (*)(int)>);
 static_assert(std::is_same_v<decltype(&HostMemoryNow), HostMemory (*)()>);
 static_assert(std::is_same_v<decltype(&HostFileSystemOf),
                              std::optional<FileSystemFacts> (*)(const std::string&)>);

@@ -25,4 +25,9 @@ char PathListSeparator();
 // The host's own word for a tool's help besides "--help": "/?" on Windows, none on POSIX.
 std::string_view HostHelpSwitch();
 
+// Whether a write to a standard stream of the C library that failed with this errno failed
+// because the stream's reader has gone (a pipe closed early, as by "| more"): EPIPE on POSIX;
+// the Windows C library says EINVAL for it, and the system's own code tells.
+bool WriteFoundNoReader(int error);
+
 }  // namespace vigilor

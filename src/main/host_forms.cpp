@@ -39,7 +39,7 @@ std::optional<int> AnswerHostForm(int argc, char** argv) {
   WriteAll(stderr, answer.err);
   // A reader that has seen enough (| head) is no failure; anything else that kept the text
   // from its reader is, as it is for every tool.
-  if (outError == 0 || outError == EPIPE) return answer.exitCode;
+  if (outError == 0 || WriteFoundNoReader(outError)) return answer.exitCode;
   WriteAll(stderr, std::string("vigilor: write error: ") + std::strerror(outError) + "\n");
   return ExitCodes::OutputFailed;
 }

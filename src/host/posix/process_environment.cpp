@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "host/host_process.h"
 
@@ -31,6 +32,10 @@ std::string_view HostHelpSwitch() {
 
 char PathListSeparator() {
   return ':';
+}
+
+bool WriteFoundNoReader(int error) {
+  return error == EPIPE;
 }
 
 }  // namespace vigilor

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "host/host_process.h"
 #include "host/windows/command_line.h"
 #include "terminal/cp437.h"
@@ -35,6 +38,13 @@ std::string_view HostHelpSwitch() {
 
 char PathListSeparator() {
   return ';';
+}
+
+bool WriteFoundNoReader(int error) {
+  // A pipe whose reader has gone is ERROR_NO_DATA (or ERROR_BROKEN_PIPE), which the C library
+  // keeps in _doserrno and reports as EINVAL, or as EPIPE.
+  return error == EPIPE ||
+         (error == EINVAL && (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE));
 }
 
 }  // namespace vigilor
