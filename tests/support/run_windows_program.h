@@ -81,13 +81,15 @@ class RunningWindowsProgram {
                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
                        directory.empty() ? nullptr : reinterpret_cast<LPCWSTR>(directory.c_str()),
                        &startup, &process);
+    const DWORD startError = started ? 0 : GetLastError();
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     CloseHandle(nul);
     if (!started) {
       CloseHandle(outRead);
       CloseHandle(errRead);
-      throw std::runtime_error("cannot start " + run.program);
+      throw std::runtime_error("cannot start " + run.program + " (error " +
+                               std::to_string(startError) + ")");
     }
     CloseHandle(process.hThread);
     process_ = process.hProcess;
