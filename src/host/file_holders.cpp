@@ -25,6 +25,17 @@ std::string MarksText(const std::vector<std::string>& marks) {
   return text;
 }
 
+// 1000 as "1,000".
+std::string Grouped(std::size_t number) {
+  const std::string digits = std::to_string(number);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
 std::string HolderText(const FileHolder& holder) {
   const std::string lock = holder.denyRead ? "write lock" : "read lock";
   switch (holder.kind) {
@@ -38,21 +49,19 @@ std::string HolderText(const FileHolder& holder) {
              (holder.marks.size() == 1 ? "mark " : "marks ") + MarksText(holder.marks);
     case HoldKind::OpenBySystem:
       return ProcessText(holder) + ", which has it open";
+    case HoldKind::OpenOnServer: {
+      std::string text = "open by " + (holder.command.empty() ? "a user" : holder.command);
+      if (!holder.machine.empty()) text += " from " + holder.machine;
+      if (holder.count == 0) return text + " with no lock";
+      return text + " with " + Grouped(holder.count) + (holder.count == 1 ? " lock" : " locks");
+    }
+    case HoldKind::ServerRefused:
+      return "the server " + holder.machine +
+             " would not say who has it open (only its administrators may ask)";
     case HoldKind::EndedClaims:
       break;
   }
   return ProcessText(holder);
-}
-
-// 1000 as "1,000".
-std::string Grouped(std::size_t number) {
-  const std::string digits = std::to_string(number);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ enum class HoldKind {
   DosemuMark,           // dosemu2's held marks, with the processes their LCK.. files name
   OpenBySystem,         // a process that the system names as having the file open (Windows)
   EndedClaims,          // LCK.. files of dosemu2's held marks whose processes have ended
+  OpenOnServer,         // a user whom the file's server names as having it open (Windows)
+  ServerRefused,        // the file's server would not say who has it open
 };
 
 struct FileHolder {
@@ -25,7 +27,10 @@ struct FileHolder {
   std::string command;   // the process's command name; empty where it cannot be read
   bool denyRead = true;  // a lock on the share byte: a write lock (deny read) or a read lock
   std::vector<std::string> marks;  // a dosemu2 holder's held marks, by suffix (".denyR")
-  std::size_t count = 0;           // EndedClaims: how many such files
+  std::size_t count = 0;           // EndedClaims: how many such files; OpenOnServer: locks
+  // OpenOnServer: the machines the user's sessions come from ("\\NODE2"), the user in
+  // command; ServerRefused: the server.
+  std::string machine{};
   bool operator==(const FileHolder&) const = default;
 };
 using FileHolders = std::vector<FileHolder>;

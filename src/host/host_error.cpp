@@ -73,7 +73,12 @@ std::string CauseText(const HostCause& cause) {
   std::string text =
       std::string(CallName(cause.call)) + " " + path + ": " + HostErrorText(cause.error);
   // A system that refuses the open itself (Windows) may still name who has the file.
-  if (!cause.holders.empty()) text += ": held by " + HoldersText(cause.holders);
+  // A server's answer says itself who has the file open ("open by BBS from \\NODE2").
+  if (!cause.holders.empty()) {
+    const HoldKind first = cause.holders.front().kind;
+    const bool server = first == HoldKind::OpenOnServer || first == HoldKind::ServerRefused;
+    text += (server ? ": " : ": held by ") + HoldersText(cause.holders);
+  }
   return text;
 }
 

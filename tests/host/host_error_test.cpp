@@ -32,6 +32,17 @@ TEST(HostErrorTest, ACauseReadsAsAHostToolSaysIt) {
                        {{HoldKind::OpenBySystem, 9, "NODE.EXE", true, {}}}}),
             "open /n/x: Device or resource busy (EBUSY): held by process 9 (NODE.EXE), which has "
             "it open");
+  // A server's answer names who has the file open itself, or that it would not say.
+  FileHolder onServer{HoldKind::OpenOnServer, 0, "BBS", true, {}};
+  onServer.count = 1;
+  onServer.machine = "\\\\NODE2";
+  EXPECT_EQ(CauseText({HostCall::Open, "/n/x", EBUSY, HostFinding::None, {}, {onServer}}),
+            "open /n/x: Device or resource busy (EBUSY): open by BBS from \\\\NODE2 with 1 lock");
+  FileHolder refused{HoldKind::ServerRefused, 0, "", true, {}};
+  refused.machine = "\\\\SERVER";
+  EXPECT_EQ(CauseText({HostCall::Open, "/n/x", EBUSY, HostFinding::None, {}, {refused}}),
+            "open /n/x: Device or resource busy (EBUSY): the server \\\\SERVER would not say who "
+            "has it open (only its administrators may ask)");
   EXPECT_EQ(HostFailure({HostCall::Read, "/n/x", EIO, HostFinding::None, {}}).what(),
             std::string("read /n/x: Input/output error (EIO)"));
 }

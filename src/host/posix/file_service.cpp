@@ -99,6 +99,8 @@ void PutCause(Message& message, const HostCause& cause) {
         .Put(holder.pid)
         .Put(holder.command)
         .Put(holder.denyRead ? 1 : 0)
+        .Put(static_cast<std::int64_t>(holder.count))
+        .Put(holder.machine)
         .Put(static_cast<std::int64_t>(holder.marks.size()));
     for (const std::string& mark : holder.marks) message.Put(mark);
   }
@@ -117,6 +119,8 @@ HostCause TakeCause(Message& message) {
     holder.pid = static_cast<long>(message.Number());
     holder.command = message.Text();
     holder.denyRead = message.Number() != 0;
+    holder.count = static_cast<std::size_t>(message.Number());
+    holder.machine = message.Text();
     for (std::int64_t marks = message.Number(); marks > 0; --marks) {
       holder.marks.push_back(message.Text());
     }

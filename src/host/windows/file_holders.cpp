@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "host/windows/server_holders.h"
 #include "terminal/cp437.h"
 
 namespace vigilor {
@@ -74,8 +75,14 @@ FileHolders RestartManagerHolders(const std::string& path) {
   return holders;
 }
 
+FileHolders WindowsFileHolders(const std::string& path) {
+  FileHolders holders = RestartManagerHolders(path);
+  if (holders.empty()) holders = ServerHolders(path);
+  return holders;
+}
+
 FileHolders HostFileHolders(const std::string& path) {
-  return RestartManagerHolders(path);
+  return WindowsFileHolders(path);
 }
 
 }  // namespace vigilor

@@ -10,5 +10,8 @@
 namespace vigilor {
 
 FileHolders RestartManagerHolders(const std::string& path);
+// The Restart Manager's holders, or where it names nobody and the path is remote, the users
+// that the file's server names (host/windows/server_holders.h).
+FileHolders WindowsFileHolders(const std::string& path);
 
 }  // namespace vigilor

@@ -192,7 +192,7 @@ HostFile::HostFile(const std::string& path, HostOpenMode mode, ShareRequest shar
                          static_cast<long>(error),
                          HostFinding::None,
                          {},
-                         RestartManagerHolders(path)});
+                         WindowsFileHolders(path)});
     }
     Fail(HostCall::Open, path, error);
   }
