@@ -8,7 +8,6 @@
  *
  * SIGSTOP makes it a server that stops answering; SIGTERM unmounts and ends it. */
 #define FUSE_USE_VERSION 31
-#define _GNU_SOURCE
 
 #include <dirent.h>
 #include <errno.h>
