@@ -311,7 +311,7 @@ void SetupCheck::NodeStatusFile() {
 void SetupCheck::NodeStatusLines(const NodeWatch& watch, const NodeStatus& status) {
   const std::string label = "node-status file: " + looked_.back().shown;
   const std::string node = "node " + std::to_string(node_);
-  const std::int32_t length = steps_([&] { return services_.files.FileLength(watch.channel); });
+  const std::int32_t length = steps_([&] { return services_.files.FileLength(watch.Channel); });
   if (!watch.placed) {
     Say(label + ": " + std::to_string(length) + " bytes, too short for its header: " + node +
         " reads as unknown");

@@ -74,14 +74,20 @@ constexpr auto ErrorRows = std::to_array<ErrorRow>({
     {ERROR_GEN_FAILURE, ErrorNumbers::DeviceIoError},
 });
 #else
+// One row a line: with the #if inside, the formatter would pack the rows together.
+// clang-format off
 constexpr auto ErrorRows = std::to_array<ErrorRow>({
     // A refused read or write: a node's lock on a network file system, the same code that
     // from an open is a denied access.
     {EACCES, ErrorNumbers::PermissionDenied, OnOpenFile},
-    {EAGAIN, ErrorNumbers::PermissionDenied, OnOpenFile},
     // The program's own deny mode, refused by another opener's.
     {EACCES, ErrorNumbers::PermissionDenied, CallBit(HostCall::Lock)},
-    {EAGAIN, ErrorNumbers::PermissionDenied, CallBit(HostCall::Lock)},
+    // The same two refusals with EAGAIN. Where EAGAIN is EWOULDBLOCK (Linux, the BSDs, macOS),
+    // the row of EWOULDBLOCK below holds for it on every call, and a row of its own would be
+    // dead.
+#if EAGAIN != EWOULDBLOCK
+    {EAGAIN, ErrorNumbers::PermissionDenied, OnOpenFile | CallBit(HostCall::Lock)},
+#endif
     {ENOENT, ErrorNumbers::PathNotFound, CallBit(HostCall::Open), Where::PathMissing},
     {ENOENT, ErrorNumbers::FileNotFound, CallBit(HostCall::Open)},
     {ENOENT, ErrorNumbers::PathNotFound},
@@ -105,6 +111,7 @@ constexpr auto ErrorRows = std::to_array<ErrorRow>({
     {ENXIO, ErrorNumbers::DeviceUnavailable},
     {ENODEV, ErrorNumbers::DeviceUnavailable},
 });
+// clang-format on
 #endif
 
 struct FindingRow {

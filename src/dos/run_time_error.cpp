@@ -13,6 +13,7 @@ namespace {
 constexpr auto Meanings = std::to_array<std::pair<int, std::string_view>>({
     {ErrorNumbers::IllegalFunctionCall, "illegal function call"},
     {ErrorNumbers::OutOfMemory, "out of memory"},
+    {ErrorNumbers::InternalError, "internal error"},
     {ErrorNumbers::BadFileNumber, "bad file name or number"},
     {ErrorNumbers::FileNotFound, "file not found"},
     {ErrorNumbers::BadFileMode, "bad file mode"},

@@ -16,6 +16,9 @@ namespace vigilor {
 namespace ErrorNumbers {
 inline constexpr int IllegalFunctionCall = 5;
 inline constexpr int OutOfMemory = 7;
+// What the run-time reports for a failure inside itself: the program's exit code when something
+// that no handler takes reaches the host's entry.
+inline constexpr int InternalError = 51;
 inline constexpr int BadFileNumber = 52;
 inline constexpr int FileNotFound = 53;
 inline constexpr int BadFileMode = 54;

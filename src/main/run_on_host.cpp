@@ -4,16 +4,10 @@
 #include <exception>
 #include <string>
 
+#include "dos/run_time_error.h"
 #include "host/console_host.h"
 
 namespace vigilor {
-
-namespace {
-
-// What the run-time reports for a failure inside itself.
-constexpr int InternalErrorNumber = 51;
-
-}  // namespace
 
 int RunOnHost(int argc, char** argv, const ProgramBody& body) {
   ProgramEnd end;
@@ -27,10 +21,10 @@ int RunOnHost(int argc, char** argv, const ProgramBody& body) {
     host.Finish();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vigilor: internal error: %s\n", error.what());
-    return InternalErrorNumber;
+    return ErrorNumbers::InternalError;
   } catch (...) {
     std::fprintf(stderr, "vigilor: internal error\n");
-    return InternalErrorNumber;
+    return ErrorNumbers::InternalError;
   }
   if (!end.diagnostic.empty()) std::fputs((end.diagnostic + "\n").c_str(), stderr);
   return end.exitCode;

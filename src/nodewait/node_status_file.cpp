@@ -27,10 +27,10 @@ NodeStatus UnknownStatus() {
 // Reads the header and places the node by it, once the file holds a whole header.
 void PlaceByHeader(ProgramState& state, NodeWatch& watch, StepRunner& steps) {
   auto& files = state.services.files;
-  const std::int32_t length = steps([&] { return files.FileLength(watch.channel); });
+  const std::int32_t length = steps([&] { return files.FileLength(watch.Channel); });
   if (length < NodeStatusHeaderLength) return;
   const std::string header =
-      steps([&] { return files.ReadRecord(watch.channel, 1, NodeStatusHeaderLength); });
+      steps([&] { return files.ReadRecord(watch.Channel, 1, NodeStatusHeaderLength); });
   watch.header = DecodeNodeStatusHeader(header);
   watch.placement = PlaceNode(watch.header.nodeCount, watch.header.recordSize, watch.node);
   watch.placed = true;
@@ -147,9 +147,9 @@ const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch) {
 const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch, StepRunner& steps) {
   auto& files = state.services.files;
   // The look at the name gives the file's length too, while it still names the open file.
-  std::optional<std::int32_t> named = steps([&] { return files.LengthWhileNamed(watch.channel); });
+  std::optional<std::int32_t> named = steps([&] { return files.LengthWhileNamed(watch.Channel); });
   if (!named) {
-    steps([&] { files.CloseFile(watch.channel); });
+    steps([&] { files.CloseFile(watch.Channel); });
     OpenStatusChannel(state, watch, steps);
   } else if (!watch.placed) {
     PlaceByHeader(state, watch, steps);
@@ -157,19 +157,19 @@ const NodeStatus& ReadNodeStatus(ProgramState& state, NodeWatch& watch, StepRunn
   }
   // What lies past the end of the file is not known; zeros there would read as "down".
   const std::int32_t length =
-      named ? *named : steps([&] { return files.FileLength(watch.channel); });
+      named ? *named : steps([&] { return files.FileLength(watch.Channel); });
   if (!watch.placed || length < NodeStatusHeaderLength) return watch.status = UnknownStatus();
   const NodePlacement& placement = watch.placement;
   if (!NodeInFile(placement, length)) return watch.status = UnknownStatus();
   std::uint8_t bitmapByte = 0;
   if (placement.listed) {
     const std::string bitmap =
-        steps([&] { return files.ReadRecord(watch.channel, placement.bitPosition, 1); });
+        steps([&] { return files.ReadRecord(watch.Channel, placement.bitPosition, 1); });
     bitmapByte = static_cast<std::uint8_t>(bitmap[0]);
   }
   // A node above the header's count is never active; its letter is read as for any node.
   steps([&] {
-    files.ReadRecordInto(watch.channel, placement.recordPosition, StatusRecordRead, watch.record);
+    files.ReadRecordInto(watch.Channel, placement.recordPosition, StatusRecordRead, watch.record);
   });
   DecodeNodeStatusInto(placement, bitmapByte, static_cast<std::uint8_t>(watch.record[0]),
                        watch.status);

@@ -39,7 +39,7 @@ struct NodeStatus {
 // What a wait holds about the open status file between reads. The name is kept because the
 // BBS may rename a new file over the open one: the name is then opened afresh.
 struct NodeWatch {
-  static constexpr int channel = OpenedFileOf(OpenedFileId::NodeStatus).channel;
+  static constexpr int Channel = OpenedFileOf(OpenedFileId::NodeStatus).channel;
   std::string name;
   std::int16_t node = 0;
   bool placed = false;  // false while the file is too short to hold its header

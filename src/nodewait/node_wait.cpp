@@ -27,7 +27,7 @@ constexpr int EndingRow = 23;
 // A status that could not be read is neither: no probe or confirmation succeeds on it.
 bool InWantedState(const NodeStatus& status, const WaitMode& mode) {
   if (!status.known) return false;
-  return mode.isWanted(NodeCountsAsDown(status));
+  return mode.IsWanted(NodeCountsAsDown(status));
 }
 
 const NodeStatus& ReadAndShowStatus(ProgramState& state, NodeWatch& watch) {
