@@ -82,6 +82,14 @@ void GuardedSteps::OpenFile(const OpenedFile& file, const std::string& name) {
 }
 
 void GuardedSteps::End(const EndingMet& ending, FunctionRef<void()> report) {
+  // Said on standard error too: a batch file's log cannot tell one ending of the same code from
+  // another by the code (10: not configured or the limit; 5: a node out of range or a file).
+  if (!ending.cause.empty()) {
+    const bool notConfigured =
+        ending.id == EndingId::NotConfigured || ending.id == EndingId::ConfigEmptied;
+    state_.errors.AddDiagnostic("vigilor: " + std::string(notConfigured ? "not configured: " : "") +
+                                ending.cause);
+  }
   report();
   // Every report ends the run itself; one that returned still ends it as its row says.
   state_.services.ExitProgram(EndingOf(ending.id).exitCode);

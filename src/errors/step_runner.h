@@ -80,7 +80,7 @@ class StepRunner {
 };
 
 // The wait's way: every step a guarded step, retried by the handler on a sharing conflict; an
-// ending is its report.
+// ending is its report, and its cause a line on standard error.
 class GuardedSteps final : public StepRunner {
  public:
   explicit GuardedSteps(ProgramState& state) : state_(state) {}

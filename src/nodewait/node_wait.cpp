@@ -9,6 +9,7 @@
 #include "dos/conversions.h"
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
+#include "host/safe_name.h"
 #include "prompt/usage_screen.h"
 #include "state/endings.h"
 #include "state/program_state.h"
@@ -30,10 +31,48 @@ bool InWantedState(const NodeStatus& status, const WaitMode& mode) {
   return mode.IsWanted(NodeCountsAsDown(status));
 }
 
-const NodeStatus& ReadAndShowStatus(ProgramState& state, NodeWatch& watch) {
+// What the node showed at the last read and since when, for the line of a wait whose limit
+// runs out. The time is taken only when the status changes, into room the string keeps.
+struct StatusSeen {
+  bool read = false;
+  bool known = false;
+  bool down = false;
+  std::uint8_t letter = 0;
+  std::string since;  // HH:MM
+};
+
+const NodeStatus& ReadAndShowStatus(ProgramState& state, NodeWatch& watch, StatusSeen& seen) {
   const NodeStatus& status = ReadNodeStatus(state, watch);
   ShowNodeStatus(state, status.text);
+  const bool down = status.known && NodeCountsAsDown(status);
+  if (!seen.read || status.known != seen.known || down != seen.down ||
+      status.statusLetter != seen.letter) {
+    seen.read = true;
+    seen.known = status.known;
+    seen.down = down;
+    seen.letter = status.statusLetter;
+    seen.since.assign(state.services.clock.TimeText(), 0, 5);
+  }
   return status;
+}
+
+// A status letter as the line shows it: 'O', or where it does not print, escaped.
+std::string LetterShown(std::uint8_t letter) {
+  const std::string shown =
+      SafeName(std::string(1, static_cast<char>(letter)), NameSource::DosFile);
+  if (shown.starts_with("$'")) return shown;
+  return shown == "'" ? "$'\\''" : "'" + shown + "'";
+}
+
+// "node 3 still up after 680 steps: status 'O' unchanged since 02:14"
+std::string LimitLine(const NodeWatch& watch, const StatusSeen& seen, float maxTimeToWait) {
+  const std::string node = "node " + std::to_string(watch.node);
+  const std::string steps = " after " + std::to_string(static_cast<long>(maxTimeToWait)) + " steps";
+  if (!seen.known) {
+    return node + " still unknown" + steps + ": its status could not be read since " + seen.since;
+  }
+  return node + (seen.down ? " still down" : " still up") + steps + ": status " +
+         LetterShown(seen.letter) + " unchanged since " + seen.since;
 }
 
 void WriteConsoleRow(ProgramState& state, std::string text) {
@@ -45,13 +84,14 @@ void WriteConsoleRow(ProgramState& state, std::string text) {
 
 // Ten more steps with the countdown on row 25, then a second look. The keyboard is left alone:
 // a key pressed now is taken by the next display step.
-bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, const WaitMode& mode) {
+bool ConfirmedAfterPause(ProgramState& state, NodeWatch& watch, const WaitMode& mode,
+                         StatusSeen& seen) {
   for (int remaining = PauseSteps; remaining >= 1; --remaining) {
     WriteConsoleRow(state, "Pausing for" + NumberText(remaining) +
                                " seconds.  Making sure Node is not cycling.");
     state.services.clock.WaitTicks(StepTicks);
   }
-  const NodeStatus& status = ReadAndShowStatus(state, watch);
+  const NodeStatus& status = ReadAndShowStatus(state, watch, seen);
   WriteConsoleRow(state, std::string(ScreenColumns, ' '));
   return InWantedState(status, mode);
 }
@@ -109,10 +149,11 @@ std::int32_t ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTim
   }
   const std::int32_t configured = ConfiguredNodeCount(length);
   if (node < 1 || node > configured) {
-    steps.End({EndingId::NodeNotConfigured, "node " + std::to_string(node) +
-                                                " is not configured: Tolvane.cfg holds " +
-                                                std::to_string(configured) + " node records"},
-              [&] { ShowUsage(state); });
+    steps.End(
+        {EndingId::NodeNotConfigured,
+         "node " + std::to_string(node) + " is not configured: Tolvane.cfg holds " +
+             std::to_string(configured) + (configured == 1 ? " node record" : " node records")},
+        [&] { ShowUsage(state); });
   }
   if (!(maxTimeToWait >= 0 && maxTimeToWait <= HighestMaxTimeToWait)) {
     steps.End({EndingId::NodeNotConfigured, "the time limit is out of range"},
@@ -128,10 +169,11 @@ std::int32_t ReadNodeRecord(ProgramState& state, std::int16_t node, float maxTim
 void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait, const WaitMode& mode) {
   float waitCounter = 1;
   float cycleCounter = 1;
+  StatusSeen seen;
   for (;;) {
     waitCounter += 1;
     while (std::fmod(cycleCounter, ProbeCycle) != 0) {
-      ReadAndShowStatus(state, watch);
+      ReadAndShowStatus(state, watch, seen);
       const std::string key = state.services.PollKey();
       ShowWaitCounters(state, waitCounter, maxTimeToWait);
       state.services.clock.WaitTicks(StepTicks);
@@ -142,14 +184,15 @@ void WatchNode(ProgramState& state, NodeWatch& watch, float maxTimeToWait, const
     }
 
     cycleCounter = 1;
-    if (InWantedState(ReadAndShowStatus(state, watch), mode) &&
-        ConfirmedAfterPause(state, watch, mode)) {
+    if (InWantedState(ReadAndShowStatus(state, watch, seen), mode) &&
+        ConfirmedAfterPause(state, watch, mode, seen)) {
       EndWait(state, EndingId::NodeReached,
               std::string(EndingTexts::NodeReachedStart) + NumberText(watch.node) +
                   std::string(mode.successText),
               LineEnd::No);
     }
     if (!(maxTimeToWait > waitCounter)) {
+      state.errors.AddDiagnostic("vigilor: " + LimitLine(watch, seen, maxTimeToWait));
       EndWait(state, EndingId::TimeLimit, LineEnd::No);
     }
   }

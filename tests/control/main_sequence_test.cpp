@@ -54,7 +54,9 @@ TEST(MainSequence, HandsTheParsedCommandToTheWait) {
   package.WriteConfiguredPackage();
   FakeProgram program({"TOLVANE=" + package.Dir()}, {"/waitup:3.5:60.25"});
   const ProgramEnd outcome = RunProgram(program.state);
-  EXPECT_EQ(outcome.diagnostic, "");
+  // The package has one node: the wait names why it showed the usage window.
+  EXPECT_EQ(outcome.diagnostic,
+            "vigilor: node 4 is not configured: Tolvane.cfg holds 1 node record");
   EXPECT_EQ(program.state.NodeNumber, 4);
   EXPECT_EQ(program.state.MaxTimeToWait, 60.25f);
   EXPECT_EQ(program.state.PackageDir, testing::AsDirectory(package.Dir()));

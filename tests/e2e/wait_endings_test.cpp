@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,33 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "   20    "}),
     [](const ::testing::TestParamInfo<WaitEnding>& info) { return std::string(info.param.name); });
+
+// The endings that a batch file's log meets with one code for different reasons each say which
+// on standard error; the three run side by side (the usage window takes its five seconds).
+TEST(WaitEndingLinesRealTimeEndToEndTest, EndingsOfOneCodeSayWhichOnStandardError) {
+  BbsFixture limit;
+  limit.Status().SetNode(1, true, 'O');
+  RunningBinary limitRun(WaitRun(limit, "/WaitDown:1:0"));
+  BbsFixture outOfRange;
+  RunningBinary outOfRangeRun(WaitRun(outOfRange, "/WaitDown:11:60"));
+  BbsFixture notConfigured;
+  notConfigured.Package().WriteNodeConfigOfLength(0);
+  RunningBinary notConfiguredRun(WaitRun(notConfigured, "/WaitDown:1:60"));
+
+  const RunResult limited = limitRun.Wait();
+  EXPECT_EQ(limited.exitCode, 10) << limited.out;
+  EXPECT_TRUE(std::regex_match(
+      limited.err, std::regex("vigilor: node 1 still up after 0 steps: status 'O' unchanged "
+                              "since [0-2][0-9]:[0-5][0-9]\n")))
+      << limited.err;
+  const RunResult usage = outOfRangeRun.Wait();
+  EXPECT_EQ(usage.exitCode, 5) << usage.out;
+  EXPECT_EQ(usage.err, "vigilor: node 11 is not configured: Tolvane.cfg holds 10 node records\n");
+  const RunResult empty = notConfiguredRun.Wait();
+  EXPECT_EQ(empty.exitCode, 10) << empty.out;
+  EXPECT_EQ(empty.err,
+            "vigilor: not configured: Tolvane.cfg is 0 bytes: it holds no node record\n");
+}
 
 }  // namespace
 }  // namespace vigilor::testing

@@ -132,6 +132,8 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   EXPECT_EQ(result.exitCode, 10u);
   EXPECT_EQ(LinesOf(result.out),
             (Lines{"Tolvane v.1.0", "Tolvane has Not been configured!  Exiting..."}));
+  EXPECT_EQ(WithoutCarriageReturns(result.err),
+            "vigilor: not configured: Tolvane.cfg is 86 bytes: it holds no node record\n");
   // A missing one is made empty, as a new file of its name.
   std::filesystem::remove(package.Path("Tolvane.cfg"));
   result = RunWindowsProgram(Vigilor(" /WaitDown:1:10", tolvane, working.Dir()));
@@ -145,6 +147,8 @@ TEST(WindowsStartupTest, StartUpReportsAndTheirExitCodes) {
   result = RunWindowsProgram(Vigilor("   /waitdown:11:10", tolvane, working.Dir()));
   EXPECT_EQ(result.exitCode, 5u);
   EXPECT_NE(result.out.find("Command Line Syntax:"), std::string::npos) << result.out;
+  EXPECT_EQ(WithoutCarriageReturns(result.err),
+            "vigilor: node 11 is not configured: Tolvane.cfg holds 1 node record\n");
 }
 
 // The host's own forms: printed and ended at once, Windows's "/?" among them.
@@ -394,6 +398,11 @@ TEST(WindowsWaitRealTimeTest, WaitUpThatRunsOutEndsWithTen) {
       RunWindowsProgram(Vigilor(" /WaitUp:1:3", bbs.Environment(), bbs.Package().Dir()));
   EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
   EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait.")) << result.out;
+  // The status of a fixture's node that is not up: not active, letter 0.
+  const std::string err = WithoutCarriageReturns(result.err);
+  const std::string start =
+      "vigilor: node 1 still down after 3 steps: status $'\\x00' unchanged since ";
+  EXPECT_TRUE(err.starts_with(start) && err.size() == start.size() + 6) << err;
   // Without a console the screen is in the system's OEM code page: the window's top-left
   // corner and border, in code page 437.
   if (GetOEMCP() == 437) {

@@ -303,6 +303,63 @@ TEST(NodeWaitTest, OutOfRangeNodeOrLimitShowsTheUsage) {
   }
 }
 
+// Endings of one exit code for different reasons (10: the limit or no configuration; 5: a
+// node out of range) each say which on standard error.
+TEST(NodeWaitTest, EndingsOfTheSameCodeSayWhyOnStandardError) {
+  struct Case {
+    const char* what;
+    std::function<void(BbsFixture&, WaitHarness&)> arrange;
+    WaitDirection direction;
+    std::int16_t node;
+    int exitCode;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"the limit on a node that stays up",
+       [](BbsFixture& bbs, WaitHarness&) { bbs.Status().SetNode(1, true, 'O'); },
+       WaitDirection::Down, 1, 10,
+       "vigilor: node 1 still up after 20 steps: status 'O' unchanged since 10:15"},
+      {"the limit on a node whose status changed",
+       [](BbsFixture& bbs, WaitHarness& run) {
+         bbs.Status().SetNode(1, true, 'O');
+         run.host.ScheduleAction(run.AtStep(5.5), [&] {
+           bbs.Status().SetNode(1, true, 'E');
+           run.host.SetLocalTime({2026, 12, 22, 10, 19, 2, 0});
+         });
+       },
+       WaitDirection::Down, 1, 10,
+       "vigilor: node 1 still up after 20 steps: status 'E' unchanged since 10:19"},
+      {"the limit on a node that stays down",
+       [](BbsFixture& bbs, WaitHarness&) { bbs.Status().SetNode(1, false, '\0'); },
+       WaitDirection::Up, 1, 10,
+       "vigilor: node 1 still down after 20 steps: status $'\\x00' unchanged since 10:15"},
+      {"the limit on a node past the file's end",
+       [](BbsFixture& bbs, WaitHarness&) { bbs.Status().Truncate(20); }, WaitDirection::Down, 3, 10,
+       "vigilor: node 3 still unknown after 20 steps: its status could not be read since 10:15"},
+      {"a node Tolvane.cfg does not hold", [](BbsFixture&, WaitHarness&) {}, WaitDirection::Down,
+       11, 5, "vigilor: node 11 is not configured: Tolvane.cfg holds 10 node records"},
+      {"a node above those a wait watches",
+       [](BbsFixture& bbs, WaitHarness&) {
+         bbs.Package().WriteNodeConfig(std::vector<std::string>(11, bbs.NodeDir(1)));
+       },
+       WaitDirection::Down, 11, 5, "vigilor: node 11 is above 10, the highest node a wait watches"},
+      {"Tolvane.cfg emptied",
+       [](BbsFixture& bbs, WaitHarness&) { bbs.Package().WriteNodeConfigOfLength(0); },
+       WaitDirection::Down, 1, 10,
+       "vigilor: not configured: Tolvane.cfg is 0 bytes: it holds no node record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsFixture bbs;
+    WaitHarness run(bbs.Environment());
+    c.arrange(bbs, run);
+    const int code =
+        c.direction == WaitDirection::Down ? run.WaitDown(c.node, 20) : run.WaitUp(c.node, 20);
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(run.state.errors.diagnostic, c.line);
+  }
+}
+
 // A trailing part-record of 44 bytes or more is a node: its NodeDir fills the part's last 40
 // bytes, and the zero bytes read past the end of the file are trimmed off it.
 TEST(NodeWaitTest, TrailingPartRecordOfHalfARecordIsTheLastNode) {
