@@ -183,7 +183,8 @@ TEST(ErrorHandlerRealTimeEndToEndTest, TwoConflictsInOneUnitThenTheConfiguration
 
   const RunResult result = run.Wait();
   EXPECT_EQ(result.exitCode, 10);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err,
+            "vigilor: not configured: Tolvane.cfg is 0 bytes: it holds no node record\n");
   // Ended by the wait's configuration-missing window (closed again after its key prompt), not
   // by the start-up check's report, nor by a wait.
   EXPECT_EQ(result.out.find("Not been configured"), std::string::npos) << result.out;

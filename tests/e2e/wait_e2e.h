@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ inline const std::string NodeSimulator = std::string(VIGILOR_TOOLS_DIR) + "/node
 // A text centred in 80 columns as the plain-mode screen shows it: trailing blanks cut.
 inline std::string CentredLine(const std::string& text) {
   return std::string((80 - text.size()) / 2, ' ') + text;
+}
+
+// Standard error with the time in the line of a wait whose limit ran out ("... unchanged since
+// 02:14") as HH:MM, since it is the clock's.
+inline std::string WithSinceMasked(const std::string& err) {
+  return std::regex_replace(err, std::regex("since [0-2][0-9]:[0-5][0-9]"), "since HH:MM");
 }
 
 // The built program, plain mode, on the fixture's package.

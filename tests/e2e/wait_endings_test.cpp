@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -164,10 +163,8 @@ TEST(WaitEndingLinesRealTimeEndToEndTest, EndingsOfOneCodeSayWhichOnStandardErro
 
   const RunResult limited = limitRun.Wait();
   EXPECT_EQ(limited.exitCode, 10) << limited.out;
-  EXPECT_TRUE(std::regex_match(
-      limited.err, std::regex("vigilor: node 1 still up after 0 steps: status 'O' unchanged "
-                              "since [0-2][0-9]:[0-5][0-9]\n")))
-      << limited.err;
+  EXPECT_EQ(WithSinceMasked(limited.err),
+            "vigilor: node 1 still up after 0 steps: status 'O' unchanged since HH:MM\n");
   const RunResult usage = outOfRangeRun.Wait();
   EXPECT_EQ(usage.exitCode, 5) << usage.out;
   EXPECT_EQ(usage.err, "vigilor: node 11 is not configured: Tolvane.cfg holds 10 node records\n");

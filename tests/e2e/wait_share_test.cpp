@@ -111,7 +111,9 @@ TEST_F(ShareRealTimeEndToEndTest, ANodeBackUpWithinThePauseIsConfirmedInNoneOfTe
   for (auto& run : runs) {
     const RunResult result = run->Wait();
     EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
-    EXPECT_EQ(result.err, "");
+    // Back up, as it was when the status last changed.
+    EXPECT_EQ(WithSinceMasked(result.err),
+              "vigilor: node 1 still up after 31 steps: status ' ' unchanged since HH:MM\n");
     if (result.exitCode == 0) ++confirmed;
   }
   EXPECT_EQ(down.Wait(), "");

@@ -82,7 +82,8 @@ TEST(WaitStatusFileRealTimeEndToEndTest, ARefusedReadIsAConflictRetriedAndTheWai
   const RunResult result = RunBinary(options);
   EXPECT_EQ(result.exitCode, 10) << result.out << result.err;
   EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait."));
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(WithSinceMasked(result.err),
+            "vigilor: node 1 still down after 5 steps: status $'\\x00' unchanged since HH:MM\n");
   EXPECT_EQ(
       WithDatesMasked(LogLines(bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR"))),
       (std::vector<std::string>{std::string(63, '*'), "DATE", "  Tried 0 Times.  Aborting."}));
