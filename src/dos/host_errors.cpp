@@ -131,6 +131,7 @@ constexpr auto FindingRows = std::to_array<FindingRow>({
     {HostFinding::NotOpen, ErrorNumbers::BadFileNumber},
     // A share whose server stopped answering, as DOS ends a drive that is not ready.
     {HostFinding::NotAnswering, ErrorNumbers::DiskNotReady},
+    {HostFinding::GivenUpAtKey, ErrorNumbers::DiskNotReady},
 });
 
 struct DosFindingRow {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "dos/conversions.h"
 #include "dos/dos_path.h"
@@ -227,6 +228,11 @@ void ShowErrorTexts(ProgramState& state) {
   state.services.ExitProgram(exitCode);
 }
 
+bool GivenUpAtKey(const std::optional<ErrorCause>& cause) {
+  const HostCause* host = cause ? std::get_if<HostCause>(&*cause) : nullptr;
+  return host != nullptr && host->finding == HostFinding::GivenUpAtKey;
+}
+
 [[noreturn]] void Report(ProgramState& state, ErrorUnit unit, int errorNumber, ErrorLog& log,
                          const std::optional<ErrorCause>& cause) {
   const ReportTexts texts = ReportTextsOf(state, unit, errorNumber);
@@ -241,7 +247,9 @@ void ShowErrorTexts(ProgramState& state) {
   sound.PlayTone(1000, 3);
   DrawErrorBox(state);
   ShowErrorTexts(state);
-  state.services.clock.PauseSeconds(ReportPauseSeconds);
+  // A key that gave up a share's unanswered request asked for the end: the box is not held
+  // for it (the pause would wait for another key).
+  if (!GivenUpAtKey(cause)) state.services.clock.PauseSeconds(ReportPauseSeconds);
   NoteEndingError(state.errors, errorNumber, cause);
   EndRun(state, errorNumber);
 }

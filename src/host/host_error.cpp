@@ -56,6 +56,7 @@ std::string FindingText(const HostCause& cause) {
     case HostFinding::NotOpen:
       return " is not open";
     case HostFinding::NotAnswering:
+    case HostFinding::GivenUpAtKey:
     case HostFinding::None:
       break;
   }
@@ -66,7 +67,7 @@ std::string FindingText(const HostCause& cause) {
 
 std::string CauseText(const HostCause& cause) {
   const std::string path = SafeName(cause.path);
-  if (cause.finding == HostFinding::NotAnswering) {
+  if (cause.finding == HostFinding::NotAnswering || cause.finding == HostFinding::GivenUpAtKey) {
     return std::string(CallName(cause.call)) + " " + path + ": no answer from " + cause.detail;
   }
   if (cause.finding != HostFinding::None) return path + FindingText(cause);

@@ -42,6 +42,7 @@ enum class HostFinding {
   SeveralNames,   // a file to be written has more than one name
   NotOpen,        // a use of a closed file
   NotAnswering,   // the file system gave no answer in time; detail: which, and how long
+  GivenUpAtKey,   // the same, given up sooner since a key asked the run to end
 };
 
 struct HostCause {

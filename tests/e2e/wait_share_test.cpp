@@ -16,6 +16,7 @@
 #include "e2e/wait_e2e.h"
 #include "support/caching_share.h"
 #include "support/change_later.h"
+#include "support/tmux_pane.h"
 
 namespace vigilor::testing {
 namespace {
@@ -173,6 +174,31 @@ TEST_F(ShareRealTimeEndToEndTest, SigtermEndsARunAtOnceWhileAReadIsOutstanding) 
   const RunResult result = run.Wait();
   share_.Resume();
   EXPECT_EQ(result.exitCode, 143) << result.out << result.err;
+  EXPECT_LT(seconds, 1.0);
+}
+
+// In a terminal, a key ends a run within a second even while a read is outstanding on the
+// stopped server: the wait ends as the drive not ready, and the key shortens the error box's
+// pause as it does every pause of the handler.
+TEST_F(ShareRealTimeEndToEndTest, AKeyEndsARunAtOnceWhileAReadIsOutstanding) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  NodeStatusFile server(StatusOnServer(), 10, 128);
+  const std::string dir = bbs_.Package().Dir();
+  const std::string exitFile = bbs_.Package().Path("exit-code");
+  TmuxPane pane("cd " + dir + " && env TOLVANE=" + dir + " " + VIGILOR_BINARY +
+                " /WaitDown:1:100; echo $? > " + exitFile + "; sleep 60");
+  ASSERT_TRUE(pane.WaitForText("Node is not up"));
+  share_.Stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  pane.SendKeys("q");
+  const Clock::time_point pressed = Clock::now();
+  while (!std::filesystem::exists(exitFile) && SecondsSince(pressed) < 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const double seconds = SecondsSince(pressed);
+  share_.Resume();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(bbs_.Package().ReadFile("exit-code"), "71\n");
   EXPECT_LT(seconds, 1.0);
 }
 

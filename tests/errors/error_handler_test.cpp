@@ -151,6 +151,26 @@ TEST_F(ErrorHandlerTest, KeyShortensThePauseAndStaysInTheBuffer) {
   EXPECT_EQ(program.services.PollKey(), "x");
 }
 
+// A share's request that a key gave up ends the run with the box shown and no pause: the key
+// that asked for the end is already waiting, and a pause waits for another. One that went
+// unanswered for its bound keeps the pause.
+TEST_F(ErrorHandlerTest, ARequestGivenUpAtAKeyEndsTheRunWithoutThePause) {
+  for (const HostFinding finding : {HostFinding::NotAnswering, HostFinding::GivenUpAtKey}) {
+    const double start = program.host.Now();
+    const std::optional<int> exitCode = program.ExitCodeOf([&] {
+      GuardedStep(state(), [&] {
+        throw RunTimeError(ErrorNumbers::DiskNotReady,
+                           HostCause{HostCall::Read, "/mnt/bbs/USERNET.XXX", 0, finding,
+                                     "fuse.sshfs on /mnt/bbs in 0.3 s"});
+      });
+    });
+    EXPECT_EQ(exitCode, 71);
+    const double paused = finding == HostFinding::GivenUpAtKey ? 0 : 182 * TickSeconds;
+    EXPECT_NEAR(program.host.Now() - start, 3 * TickSeconds + paused, 2 * TickSeconds);
+  }
+  EXPECT_EQ(CellsText(program.Screen(), 12, 11, 31), " Disk not ready      ");
+}
+
 TEST_F(ErrorHandlerTest, ReportTextsOfEveryError) {
   state().errors.LocationCode = 66;
   state().errors.FileCode = FileCodes::Options;

@@ -498,7 +498,9 @@ std::string FileSystemName(const MountFacts& mount) {
   detail << std::fixed << FileSystemName(mount)
          << (keyEnded ? ", given up at a key after " : " in ") << (MonotonicNow() - started)
          << " s";
-  throw HostFailure({call, path, 0, HostFinding::NotAnswering, detail.str()});
+  throw HostFailure({call, path, 0,
+                     keyEnded ? HostFinding::GivenUpAtKey : HostFinding::NotAnswering,
+                     detail.str()});
 }
 
 // Sends a request and takes its answer (none when answered is false), within the bound.
