@@ -2,11 +2,15 @@
  * on the same console: opens the node-status file and, for STEPS steps, does the work of one
  * step and nothing more: the read of node 1's bitmap byte and of its status record, one look
  * whether a key is waiting, one console write of the new counter's cells and one sleep on a
- * waitable timer to the next 16-tick boundary counted from its start. */
+ * waitable timer to the next 16-tick boundary counted from its start. With a third argument,
+ * "look", each step also looks at the file's name as the program does, so that the look's own
+ * cost shows: an open for attributes only, the file index and the length, a close. */
 #include <windows.h>
+#include <winternl.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -34,6 +38,24 @@ static int KeyWaiting(HANDLE input) {
          record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown;
 }
 
+/* The program's look at the name: whether it still names the open file, and its length. */
+static int StillNamed(const char* path, ULONGLONG index) {
+  const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  IO_STATUS_BLOCK status;
+  FILE_INTERNAL_INFORMATION internal;
+  FILE_STANDARD_INFO standard;
+  const int named =
+      NT_SUCCESS(NtQueryInformationFile(handle, &status, &internal, sizeof internal,
+                                        FileInternalInformation)) &&
+      (ULONGLONG)internal.IndexNumber.QuadPart == index &&
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+      standard.EndOfFile.QuadPart > 0;
+  CloseHandle(handle);
+  return named;
+}
+
 static double Seconds(const LARGE_INTEGER* frequency) {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
@@ -51,9 +73,10 @@ static void SleepUntil(HANDLE timer, double deadline, const LARGE_INTEGER* frequ
 
 int main(int argc, char** argv) {
   char* end = NULL;
-  const long steps = argc == 3 ? strtol(argv[2], &end, 10) : -1;
-  if (argc != 3 || *end != '\0' || steps < 0) {
-    fprintf(stderr, "Usage: display_floor_windows FILE STEPS\n");
+  const long steps = argc == 3 || argc == 4 ? strtol(argv[2], &end, 10) : -1;
+  const int look = argc == 4 && strcmp(argv[3], "look") == 0;
+  if (steps < 0 || *end != '\0' || (argc == 4 && !look)) {
+    fprintf(stderr, "Usage: display_floor_windows FILE STEPS [look]\n");
     return 2;
   }
   const HANDLE file = CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
@@ -62,8 +85,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s: cannot open (error %lu)\n", argv[1], GetLastError());
     return 1;
   }
-  HANDLE timer = CreateWaitableTimerExW(NULL, NULL, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                        TIMER_ALL_ACCESS);
+  BY_HANDLE_FILE_INFORMATION opened;
+  if (!GetFileInformationByHandle(file, &opened)) return 1;
+  const ULONGLONG index = (ULONGLONG)opened.nFileIndexHigh << 32 | opened.nFileIndexLow;
+  HANDLE timer =
+      CreateWaitableTimerExW(NULL, NULL, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
   if (timer == NULL) timer = CreateWaitableTimerW(NULL, TRUE, NULL);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -73,6 +99,10 @@ int main(int argc, char** argv) {
   unsigned char bit = 0;
   unsigned char record[RecordRead];
   for (long step = 0; step < steps; ++step) {
+    if (look && !StillNamed(argv[1], index)) {
+      fprintf(stderr, "%s: no longer names the open file\n", argv[1]);
+      return 1;
+    }
     if (!ReadAt(file, &bit, 1, BitmapOffset) ||
         !ReadAt(file, record, sizeof record, RecordOffset)) {
       fprintf(stderr, "%s: cannot read (error %lu)\n", argv[1], GetLastError());
@@ -83,9 +113,8 @@ int main(int argc, char** argv) {
     CHAR_INFO cells[CounterCells];
     long value = (step + 2) % 1000;
     for (int cell = CounterCells - 1; cell >= 0; --cell) {
-      cells[cell].Char.UnicodeChar = (WCHAR)(value > 0 || cell == CounterCells - 1
-                                                 ? L'0' + value % 10
-                                                 : L' ');
+      cells[cell].Char.UnicodeChar =
+          (WCHAR)(value > 0 || cell == CounterCells - 1 ? L'0' + value % 10 : L' ');
       cells[cell].Attributes = CounterAttribute;
       value /= 10;
     }

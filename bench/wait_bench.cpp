@@ -7,21 +7,23 @@
 //                  small terminal write and an absolute sleep, under a pseudo-terminal too;
 //   poll floor     poll_floor, which only preads the two bitmap bytes and sleeps;
 //   shell loop     /bin/sh reading the bitmap bytes with od and sleeping 16 ticks.
-// For each it reports per steady step the CPU time of the process and all its children (the
-// least of several runs of each length), the system calls, the heap allocations (the program's
+// For each it reports per steady step the CPU time of the process and all its descendants (the
+// median of five runs of each length), the system calls, the heap allocations (the program's
 // only) and the bytes sent to the terminal; and the private memory (Private_Dirty) and peak
-// memory (VmHWM) of a longer run, read from /proc just before the process ends. Every measured
-// process runs under ptrace, stopped only at its forks and at its exit; one more pair of runs of
-// each single-process contender stops at every system call, to count them (the program's with
-// a preloaded allocation counter), and is kept apart from the CPU times. Exits 1 when the
-// program misses one of its targets. When the Windows build is there, a second half runs
-// vigilor.exe and display_floor_windows.exe the same way under Wine, with no targets.
+// memory (VmHWM) of a longer run. Every measured process and thread runs under ptrace, stopped
+// only at its forks, its new threads and its exit, where its time on the CPU (the scheduler's
+// run time, /proc/TID/schedstat, in nanoseconds) and its memory are read; one more pair of runs
+// of each contender stops at every system call of its first process, to count them (the
+// program's with a preloaded allocation counter), and is kept apart from the CPU times. Exits 1
+// when the program misses one of its targets. When the Windows build is there, a second half
+// runs vigilor.exe and display_floor_windows.exe the same way under Wine, with targets of its
+// own.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ptrace.h>
-#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,8 +58,15 @@ constexpr int ShortSteps = 1;
 // The long run of the program also makes one probe more, a status read without a sleep.
 constexpr int SteadySteps = LongSteps - ShortSteps;
 constexpr int StepTicks = 16;
-// Runs of each length whose CPU time is measured, for all but the shell loop.
+// Long runs whose CPU time is measured, for all but the shell loop.
 constexpr int Repeats = 5;
+// The CPU time of a long run is taken between the sleeps of these two steps, away from its
+// start and its end: the steps after the first, up to the second, are measured.
+constexpr int SampledFrom = 3;
+constexpr int SampledTo = 19;
+constexpr int SampledSteps = SampledTo - SampledFrom;
+const auto StepDuration = std::chrono::duration_cast<Clock::duration>(
+    std::chrono::duration<double>(StepTicks * TickSeconds));
 
 // How a sysop would poll node 1 by hand: od for the two bitmap bytes, a sleep of 16 ticks.
 constexpr const char* ShellLoop = R"(file=$1 steps=$2 pause=$3 step=0
@@ -82,9 +91,17 @@ struct Run {
   int master = -1;  // the pseudo-terminal, when the contender has one
   Clock::time_point start;
   double wallSeconds = 0;
-  rusage usage{};  // of the process and its reaped children
-  // Of its descendants that left their parent (Wine's conhost), which no rusage above holds.
-  double orphanCpuSeconds = 0;
+  // Its threads and processes that have not yet ended, and the time on the CPU of those that
+  // have (each read at its exit stop); with both, its time so far.
+  std::set<pid_t> living;
+  std::int64_t endedNanoseconds = 0;
+  // Its time at the two sample moments of a measured run, in the sleeps of steps SampledFrom
+  // and SampledTo; -1 until taken, or when the run had ended.
+  std::int64_t sampledNanoseconds[2] = {-1, -1};
+  Clock::time_point sampleDue[2] = {Clock::time_point::max(), Clock::time_point::max()};
+  bool measured = false;  // its CPU time counts: a long run that does not count calls
+  int outputBursts = 0;   // the terminal's writes, those less than half a step apart as one
+  Clock::time_point lastOutput;
   int exitStatus = -1;
   bool ended = false;
   bool execed = false;
@@ -98,7 +115,8 @@ struct Contender {
   const char* name;
   std::vector<std::string> environment;
   bool terminal = false;     // runs under a pseudo-terminal whose output is measured
-  bool followForks = false;  // its descendants are measured too (their system calls are not)
+  bool followForks = false;  // its child processes are measured too (their system calls are not)
+  bool onTickGrid = false;   // wakes at the boundaries of the global clock tick, as the program
   int expectedExit = 0;
   // Runs of the long and the short length, the long one first; and maybe two that count.
   std::vector<Run> runs;
@@ -148,7 +166,8 @@ void Launch(Contender& contender, Run& run, const sigset_t& childSignalMask) {
     _exit(127);
   }
   close(gate[0]);
-  unsigned options = PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL;
+  // Every thread is followed, so that each one's time is read at its exit.
+  unsigned options = PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL | PTRACE_O_TRACECLONE;
   if (contender.followForks) options |= PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK;
   // Counting starts at the exec, so the gate is not counted.
   if (run.countCalls) options |= PTRACE_O_TRACEEXEC | PTRACE_O_TRACESYSGOOD;
@@ -158,6 +177,12 @@ void Launch(Contender& contender, Run& run, const sigset_t& childSignalMask) {
   }
   run.pid = pid;
   run.start = Clock::now();
+  run.living.insert(pid);
+  // Without a terminal its steps start at its launch; with one, its writes mark them.
+  if (run.measured && !contender.terminal) {
+    run.sampleDue[0] = run.start + (2 * SampledFrom - 1) * StepDuration / 2;
+    run.sampleDue[1] = run.start + (2 * SampledTo - 1) * StepDuration / 2;
+  }
   close(gate[1]);
 }
 
@@ -176,6 +201,20 @@ long ProcKiB(pid_t pid, const char* file, const char* key) {
   return kib;
 }
 
+// The thread's time on the CPU so far, from the scheduler (the first field of schedstat, in
+// nanoseconds; exact, where the rusage times are sampled at the clock's ticks); 0 when unread.
+std::int64_t RunNanoseconds(pid_t tid) {
+  const std::string path = "/proc/" + std::to_string(tid) + "/schedstat";
+  FILE* stream = std::fopen(path.c_str(), "re");
+  if (stream == nullptr) return 0;
+  long long nanoseconds = 0;
+  if (std::fscanf(stream, "%lld", &nanoseconds) != 1) nanoseconds = 0;
+  std::fclose(stream);
+  return nanoseconds;
+}
+
+// A step's write comes at the end of its work, just before its sleep: its samples are taken
+// half a step after the writes of the steps SampledFrom and SampledTo.
 void ReadTerminal(Run& run) {
   char buffer[8192];
   const ssize_t count = read(run.master, buffer, sizeof buffer);
@@ -185,75 +224,141 @@ void ReadTerminal(Run& run) {
     return;
   }
   run.terminalBytes += static_cast<std::size_t>(count);
+  const Clock::time_point now = Clock::now();
+  if (run.outputBursts == 0 || now - run.lastOutput > StepDuration / 2) {
+    ++run.outputBursts;
+    if (run.measured && run.outputBursts == SampledFrom) run.sampleDue[0] = now + StepDuration / 2;
+    if (run.measured && run.outputBursts == SampledTo) run.sampleDue[1] = now + StepDuration / 2;
+  }
+  run.lastOutput = now;
 }
 
-double CpuSeconds(const rusage& usage) {
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+// Takes the samples that are due: the run's time so far, its ended tasks' and its living ones'
+// (each stopped or asleep then, when all runs share one core with the bench).
+void TakeDueSamples(const std::vector<Run*>& runs) {
+  const Clock::time_point now = Clock::now();
+  for (Run* run : runs) {
+    for (int sample = 0; sample < 2; ++sample) {
+      if (run->sampleDue[sample] > now) continue;
+      run->sampleDue[sample] = Clock::time_point::max();
+      if (run->ended) continue;  // it ended sooner than its steps should have
+      std::int64_t nanoseconds = run->endedNanoseconds;
+      for (const pid_t task : run->living) nanoseconds += RunNanoseconds(task);
+      run->sampledNanoseconds[sample] = nanoseconds;
+    }
+  }
 }
 
-// A traced process that no contender launched: whose run it belongs to, and its parent then.
+// When a run is launched. One at a time, half a clock tick apart, so that no two wake in the
+// same moment and each step meets caches the others have not just filled; starting a quarter
+// tick after a tick boundary, so that the floors' wake-ups stay clear of the tick boundaries
+// where the program wakes (it sleeps to the global tick grid), and the program's runs on every
+// other one, each in a tick of its own.
+struct Launching {
+  Clock::time_point due;
+  Contender* contender = nullptr;
+  Run* run = nullptr;
+  bool launched = false;
+};
+
+std::vector<Launching> LaunchSchedule(std::vector<Contender>& contenders) {
+  std::vector<std::pair<Contender*, Run*>> program;
+  std::vector<std::pair<Contender*, Run*>> others;
+  for (auto& contender : contenders) {
+    for (auto& run : contender.runs) {
+      (contender.onTickGrid ? program : others).emplace_back(&contender, &run);
+    }
+  }
+  const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+  const double first = (std::floor(now / TickSeconds) + 1.25) * TickSeconds;
+  const auto at = [first](std::size_t slot) {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(first + static_cast<double>(slot) * TickSeconds / 2)));
+  };
+  std::vector<Launching> launches;
+  std::size_t nextProgram = 0;
+  std::size_t nextOther = 0;
+  while (nextProgram < program.size() || nextOther < others.size()) {
+    const bool programSlot = launches.size() % 2 == 0 && nextProgram < program.size();
+    const auto& [contender, run] =
+        programSlot || nextOther == others.size() ? program[nextProgram++] : others[nextOther++];
+    launches.push_back({at(launches.size()), contender, run});
+  }
+  return launches;
+}
+
+void LaunchDue(std::vector<Launching>& launches, const sigset_t& childSignalMask) {
+  const Clock::time_point now = Clock::now();
+  for (Launching& launch : launches) {
+    if (launch.launched || launch.due > now) continue;
+    Launch(*launch.contender, *launch.run, childSignalMask);
+    launch.launched = true;
+  }
+}
+
+// Milliseconds to the next due sample or launch, at most a second.
+int MillisecondsToNext(const std::vector<Run*>& runs, const std::vector<Launching>& launches) {
+  Clock::time_point next = Clock::now() + std::chrono::seconds(1);
+  for (const Run* run : runs) next = std::min({next, run->sampleDue[0], run->sampleDue[1]});
+  for (const Launching& launch : launches) {
+    if (!launch.launched) next = std::min(next, launch.due);
+  }
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+  return static_cast<int>(std::max<decltype(wait)>(wait, 0));
+}
+
+// A traced thread or process that no contender launched: whose run it belongs to, and whether
+// it is a process of its own (a thread shares its process's memory).
 struct Descendant {
   Contender* contender = nullptr;
   Run* run = nullptr;
-  pid_t parent = -1;
+  bool process = false;
 };
 
-// The parent process of pid now, from /proc; -1 when it cannot be read.
-pid_t ParentOf(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  FILE* stream = std::fopen(path.c_str(), "re");
-  if (stream == nullptr) return -1;
-  char line[1024];
-  const bool read = std::fgets(line, sizeof line, stream) != nullptr;
-  std::fclose(stream);
-  const char* afterName = read ? std::strrchr(line, ')') : nullptr;
-  int parent = -1;
-  if (afterName == nullptr || std::sscanf(afterName, ") %*c %d", &parent) != 1) return -1;
-  return parent;
-}
-
-// What Reap keeps from one call to the next: the traced descendants by process, those that
-// have had their first stop, and those that left their parent (their time counts).
+// What Reap keeps from one call to the next: the traced descendants by thread id, and those
+// that have had their first stop.
 struct Tracees {
   std::map<pid_t, Descendant> descendants;
   std::set<pid_t> stopped;
-  std::set<pid_t> orphans;
 };
 
-// Where a fork event of pid puts the new process: with the run of its forker.
-void NoteFork(pid_t pid, Run* launched, Contender* launcher, Tracees& tracees) {
+// Where a fork or clone event of pid puts the new thread or process: with the run of its maker.
+void NoteNewTask(pid_t pid, int event, Run* launched, Contender* launcher, Tracees& tracees) {
   unsigned long child = 0;
   if (ptrace(PTRACE_GETEVENTMSG, pid, nullptr, &child) != 0) return;
   Descendant descendant;
   if (launched != nullptr) {
-    descendant = {launcher, launched, pid};
+    descendant = {launcher, launched, false};
   } else if (auto found = tracees.descendants.find(pid); found != tracees.descendants.end()) {
-    descendant = {found->second.contender, found->second.run, pid};
+    descendant = found->second;
   } else {
     return;
   }
-  ++descendant.contender->children;
+  descendant.process = event != PTRACE_EVENT_CLONE;
+  if (descendant.process) ++descendant.contender->children;
+  descendant.run->living.insert(static_cast<pid_t>(child));
   tracees.descendants[static_cast<pid_t>(child)] = descendant;
 }
 
-// At a descendant's exit stop: its peak memory, and whether it left its parent.
-void NoteDescendantExit(pid_t pid, long peakKiB, Tracees& tracees) {
+// At a descendant's exit stop: its time counts for its run, and a process's peak memory.
+void NoteDescendantExit(pid_t pid, std::int64_t nanoseconds, Tracees& tracees) {
   const auto found = tracees.descendants.find(pid);
   if (found == tracees.descendants.end()) return;
+  found->second.run->endedNanoseconds += nanoseconds;
+  found->second.run->living.erase(pid);
+  if (!found->second.process) return;
   Contender& contender = *found->second.contender;
-  contender.largestChildPeakKiB = std::max(contender.largestChildPeakKiB, peakKiB);
-  if (ParentOf(pid) != found->second.parent) tracees.orphans.insert(pid);
+  contender.largestChildPeakKiB =
+      std::max(contender.largestChildPeakKiB, ProcKiB(pid, "status", "VmHWM:"));
 }
 
-// Takes every pending ptrace stop and ending. The traced processes that no contender launched
-// are descendants of the contenders that follow forks; the time of one that left its parent
-// counts for its run, since no rusage of the run holds it.
+// Takes every pending ptrace stop and ending. The traced threads and processes that no
+// contender launched are its runs' descendants; every one's time counts for its run, read at
+// its exit stop, so that a process that left its parent (Wine's conhost) counts as well.
 void Reap(std::vector<Contender>& contenders, Tracees& tracees) {
   for (;;) {
     int status = 0;
-    rusage usage{};
-    const pid_t pid = wait4(-1, &status, WNOHANG | __WALL, &usage);
+    const pid_t pid = waitpid(-1, &status, WNOHANG | __WALL);
     if (pid <= 0) return;
     Run* launched = nullptr;
     Contender* launcher = nullptr;
@@ -269,15 +374,18 @@ void Reap(std::vector<Contender>& contenders, Tracees& tracees) {
       const int event = status >> 16;
       int deliver = 0;
       if (event == PTRACE_EVENT_EXIT) {
-        const long peak = ProcKiB(pid, "status", "VmHWM:");
+        const std::int64_t nanoseconds = RunNanoseconds(pid);
         if (launched != nullptr) {
-          launched->peakKiB = peak;
+          launched->endedNanoseconds += nanoseconds;
+          launched->living.erase(pid);
+          launched->peakKiB = ProcKiB(pid, "status", "VmHWM:");
           launched->privateDirtyKiB = ProcKiB(pid, "smaps_rollup", "Private_Dirty:");
         } else {
-          NoteDescendantExit(pid, peak, tracees);
+          NoteDescendantExit(pid, nanoseconds, tracees);
         }
-      } else if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK) {
-        NoteFork(pid, launched, launcher, tracees);
+      } else if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK ||
+                 event == PTRACE_EVENT_CLONE) {
+        NoteNewTask(pid, event, launched, launcher, tracees);
       } else if (event == PTRACE_EVENT_EXEC) {
         if (launched != nullptr) launched->execed = true;
       } else if (event == 0 && WSTOPSIG(status) == (SIGTRAP | 0x80)) {
@@ -293,16 +401,8 @@ void Reap(std::vector<Contender>& contenders, Tracees& tracees) {
              reinterpret_cast<void*>(std::intptr_t{deliver}));
       continue;
     }
-    if (launched == nullptr) {
-      // A descendant's ending: its own parent reaps it and counts it, unless it left it.
-      const auto found = tracees.descendants.find(pid);
-      if (found != tracees.descendants.end() && tracees.orphans.count(pid) != 0) {
-        found->second.run->orphanCpuSeconds += CpuSeconds(usage);
-      }
-      continue;
-    }
+    if (launched == nullptr) continue;  // a descendant's ending, counted at its exit stop
     launched->wallSeconds = std::chrono::duration<double>(Clock::now() - launched->start).count();
-    launched->usage = usage;
     launched->exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     launched->ended = true;
   }
@@ -316,13 +416,9 @@ void RunSideBySide(std::vector<Contender>& contenders) {
   if (sigprocmask(SIG_BLOCK, &childSignal, &previous) != 0) Fail("sigprocmask");
   const int signals = signalfd(-1, &childSignal, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signals < 0) Fail("signalfd");
+  std::vector<Launching> launches = LaunchSchedule(contenders);
   std::vector<Run*> runs;
-  for (auto& contender : contenders) {
-    for (auto& run : contender.runs) {
-      Launch(contender, run, previous);
-      runs.push_back(&run);
-    }
-  }
+  for (const Launching& launch : launches) runs.push_back(launch.run);
 
   Tracees tracees;
   const auto busy = [&runs] {
@@ -337,7 +433,7 @@ void RunSideBySide(std::vector<Contender>& contenders) {
       fds.push_back({run->master, POLLIN, 0});
       reading.push_back(run);
     }
-    if (poll(fds.data(), fds.size(), 1000) < 0) {
+    if (poll(fds.data(), fds.size(), MillisecondsToNext(runs, launches)) < 0) {
       if (errno == EINTR) continue;
       Fail("poll");
     }
@@ -348,6 +444,8 @@ void RunSideBySide(std::vector<Contender>& contenders) {
     while (read(signals, &info, sizeof info) > 0) {
     }
     Reap(contenders, tracees);
+    TakeDueSamples(runs);
+    LaunchDue(launches, previous);
   }
   close(signals);
   sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -355,7 +453,10 @@ void RunSideBySide(std::vector<Contender>& contenders) {
 
 // Per steady step: the long run's figure less the short run's, over the steps between them.
 struct PerStep {
-  double cpuMs = 0;
+  double cpuMs = -1;  // the median of the measured runs'; -1: none measured
+  double leastCpuMs = -1;
+  double mostCpuMs = -1;
+  int measuredRuns = 0;
   double calls = -1;        // -1: not counted
   double bytes = -1;        // -1: no terminal
   double allocations = -1;  // -1: not counted
@@ -378,20 +479,34 @@ const Run* RunOf(const Contender& contender, Role role) {
   return nullptr;
 }
 
-// The least CPU time of the runs in that role: the others met more interference.
-double LeastCpuSeconds(const Contender& contender, Role role) {
-  double least = HUGE_VAL;
+// The CPU time per step of each measured run between its two samples, in milliseconds,
+// least first; a run whose samples are missing has none.
+std::vector<double> CpuMillisecondsPerStep(const Contender& contender) {
+  std::vector<double> times;
   for (const Run& run : contender.runs) {
-    if (run.role == role) least = std::min(least, CpuSeconds(run.usage) + run.orphanCpuSeconds);
+    const std::int64_t from = run.sampledNanoseconds[0];
+    const std::int64_t to = run.sampledNanoseconds[1];
+    if (!run.measured || from < 0 || to < 0) continue;
+    times.push_back(static_cast<double>(to - from) / 1e6 / SampledSteps);
   }
-  return least;
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+double Median(const std::vector<double>& sorted) {
+  const std::size_t middle = sorted.size() / 2;
+  return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 PerStep PerSteadyStep(const Contender& contender) {
   PerStep step;
-  step.cpuMs = 1000.0 *
-               (LeastCpuSeconds(contender, Role::Long) - LeastCpuSeconds(contender, Role::Short)) /
-               SteadySteps;
+  const std::vector<double> times = CpuMillisecondsPerStep(contender);
+  if (!times.empty()) {
+    step.cpuMs = Median(times);
+    step.leastCpuMs = times.front();
+    step.mostCpuMs = times.back();
+    step.measuredRuns = static_cast<int>(times.size());
+  }
   const Run& longRun = *RunOf(contender, Role::Long);
   const Run& shortRun = *RunOf(contender, Role::Short);
   if (contender.terminal) {
@@ -435,9 +550,8 @@ std::string Figure(double value, const char* format) {
   return text;
 }
 
-// The runs of a contender: the long and the short one, then the same two counting calls.
-// The CPU time per step is a small difference of two larger times, start-up included, so
-// each length runs several times and the least time counts.
+// The runs of a contender: repeats long runs, whose CPU time is measured, and a short one;
+// then one of each length that counts calls.
 std::vector<Run> RunsOf(const std::vector<std::string>& program, const std::string& longArg,
                         const std::string& shortArg, int repeats, bool count) {
   std::vector<Run> runs;
@@ -447,10 +561,11 @@ std::vector<Run> RunsOf(const std::vector<std::string>& program, const std::stri
     run.args = program;
     run.args.push_back(arg);
     run.countCalls = role == Role::CountingLong || role == Role::CountingShort;
+    run.measured = role == Role::Long;
     runs.push_back(run);
   };
   for (int repeat = 0; repeat < repeats; ++repeat) add(Role::Long, longArg);
-  for (int repeat = 0; repeat < repeats; ++repeat) add(Role::Short, shortArg);
+  add(Role::Short, shortArg);
   if (count) {
     add(Role::CountingLong, longArg);
     add(Role::CountingShort, shortArg);
@@ -471,6 +586,7 @@ std::vector<Contender> MakeContenders(const vigilor::testing::BbsFixture& bbs,
   vigilor.name = "vigilor";
   vigilor.environment = {"TOLVANE=" + bbs.Package().Dir(), "TERM=xterm-256color"};
   vigilor.terminal = true;
+  vigilor.onTickGrid = true;
   vigilor.expectedExit = 10;  // the time limit
   vigilor.runs = RunsOf({VIGILOR_BINARY}, "/WaitUp:1:" + std::to_string(LongWait),
                         "/WaitUp:1:" + std::to_string(ShortWait), Repeats, true);
@@ -497,8 +613,9 @@ std::vector<Contender> MakeContenders(const vigilor::testing::BbsFixture& bbs,
 void PrintMeasurements(const std::vector<Contender>& contenders) {
   const PerStep program = PerSteadyStep(contenders[0]);
   const double schedule = (LongSteps * StepTicks) * TickSeconds;
-  std::printf("\n  %-14s %12s %11s %12s %11s %11s  %s\n", "per steady step", "CPU ms", "vigilor/x",
-              "system calls", "bytes", "wall error", "memory of the long run");
+  std::printf("\n  %-14s %9s %17s %10s %12s %8s %11s  %s\n", "per steady step", "CPU ms",
+              "range of the runs", "vigilor/x", "system calls", "bytes", "wall error",
+              "memory of the long run");
   for (const auto& contender : contenders) {
     const PerStep step = PerSteadyStep(contender);
     const Run& longRun = *RunOf(contender, Role::Long);
@@ -510,15 +627,23 @@ void PrintMeasurements(const std::vector<Contender>& contenders) {
                     " (%.2f MiB VmHWM the largest of %d descendants)",
                     MiB(contender.largestChildPeakKiB), contender.children);
     }
-    std::printf("  %-14s %12.4f %11.2f %12s %11s %+9.3f %%  %s\n", contender.name, step.cpuMs,
+    char range[48] = "-";
+    if (step.measuredRuns > 0) {
+      std::snprintf(range, sizeof range, "%.4f-%.4f (%d)", step.leastCpuMs, step.mostCpuMs,
+                    step.measuredRuns);
+    }
+    std::printf("  %-14s %9s %17s %10.2f %12s %8s %+9.3f %%  %s\n", contender.name,
+                Figure(step.cpuMs, "%.4f").c_str(), range,
                 step.cpuMs > 0 ? program.cpuMs / step.cpuMs : 0.0,
                 Figure(step.calls, "%.2f").c_str(), Figure(step.bytes, "%.1f").c_str(),
                 100.0 * (longRun.wallSeconds - schedule) / schedule, memory);
   }
   std::printf(
-      "  (CPU: user + system time of the process and its descendants; wall error: launch to end "
-      "of the\n   long run against its %d ticks; the calls are counted in runs of their own)\n",
-      LongSteps * StepTicks);
+      "  (CPU: the scheduler's run time of the process, its threads and its descendants over the "
+      "%d steps\n   after step %d of each long run, the median of the runs; their range, least "
+      "to most, and how many;\n   wall error: launch to end of the long run against its %d "
+      "ticks; the calls are counted in runs of their own)\n",
+      SampledSteps, SampledFrom, LongSteps * StepTicks);
 }
 
 // The Windows build that the second half measures under Wine: its runner of Windows programs
@@ -534,20 +659,51 @@ struct WindowsBuild {
   }
 };
 
+// The BBS tree of the second half as a Windows set-up names it: drive paths (the host root is
+// Wine's drive Z:) and the names as the BBS writes them, in upper case, so that no name needs
+// Wine's search for another case. Every node down, as in the first half.
+class WindowsTree {
+ public:
+  WindowsTree() : status_(package_.Dir() + "/PCB/USERNET.XXX", 10, 128) {
+    std::vector<std::string> nodeDirs;
+    for (int node = 1; node <= 10; ++node) {
+      const std::string dir = "PCB/NODE" + std::to_string(node);
+      nodeDirs.push_back(WindowsName(package_.Path(dir)));
+      package_.WriteFile(dir + "/PCBOARD.DAT",
+                         vigilor::testing::BbsConfigText(WindowsName(status_.Path())));
+    }
+    package_.WriteConfiguredPackage({}, nodeDirs);
+  }
+
+  std::string PackageDir() const { return WindowsName(package_.Dir()); }
+  std::string Status() const { return WindowsName(status_.Path()); }
+  // The POSIX path of the status file, for a run that needs no Windows name.
+  const std::string& StatusOnHost() const { return status_.Path(); }
+
+ private:
+  static std::string WindowsName(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+  }
+
+  vigilor::testing::PackageFixture package_;
+  vigilor::testing::NodeStatusFile status_;
+};
+
 // vigilor.exe and the Windows display floor, each through Wine under a pseudo-terminal, which
-// Wine's console (its conhost process, a descendant that leaves its parent) draws on. The
-// fixture's paths are POSIX paths, which Wine reaches through its drive Z:.
-std::vector<Contender> MakeWindowsContenders(const vigilor::testing::BbsFixture& bbs,
-                                             const std::string& status, const WindowsBuild& build) {
+// Wine's console (its conhost process, a descendant that leaves its parent) draws on.
+std::vector<Contender> MakeWindowsContenders(const WindowsTree& tree, const WindowsBuild& build) {
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "TERM=xterm-256color"};
   if (const char* home = std::getenv("HOME")) environment.push_back(std::string("HOME=") + home);
-  std::vector<Contender> contenders(2);
+  std::vector<Contender> contenders(3);
   Contender& program = contenders[0];
   Contender& floor = contenders[1];
+  Contender& look = contenders[2];
   program.name = "vigilor.exe";
   program.environment = environment;
-  program.environment.push_back("TOLVANE=" + bbs.Package().Dir());
+  program.environment.push_back("TOLVANE=" + tree.PackageDir());
   program.terminal = true;
+  program.onTickGrid = true;
   program.followForks = true;
   program.expectedExit = 10;
   program.runs = RunsOf({build.wineRun, build.program}, "/WaitUp:1:" + std::to_string(LongWait),
@@ -556,8 +712,11 @@ std::vector<Contender> MakeWindowsContenders(const vigilor::testing::BbsFixture&
   floor.environment = environment;
   floor.terminal = true;
   floor.followForks = true;
-  floor.runs = RunsOf({build.wineRun, build.floor, status}, std::to_string(LongSteps),
+  floor.runs = RunsOf({build.wineRun, build.floor, tree.Status()}, std::to_string(LongSteps),
                       std::to_string(ShortSteps), Repeats, true);
+  look = floor;
+  look.name = "floor + look";
+  for (Run& run : look.runs) run.args.emplace_back("look");
   return contenders;
 }
 
@@ -584,9 +743,39 @@ bool AllRan(const std::vector<Contender>& contenders) {
   return ran;
 }
 
-// The second half, when the Windows build is there: vigilor.exe beside the Windows floor.
-// It has no targets; it shows what a step costs under Wine's console.
-bool MeasureUnderWine(const vigilor::testing::BbsFixture& bbs, const std::string& status) {
+// Under Wine: at most 1.25 times the floor's system calls and 1.5 times its CPU time. The look
+// at the status file's name is kept at every step; where it alone costs more calls than the
+// first target allows, the program less its look is held to it.
+bool MeetsWindowsTargets(const std::vector<Contender>& contenders) {
+  const PerStep program = PerSteadyStep(contenders[0]);
+  const PerStep floor = PerSteadyStep(contenders[1]);
+  const PerStep look = PerSteadyStep(contenders[2]);
+  const double lookCalls = look.calls - floor.calls;
+  std::printf("\nvigilor.exe against its targets under Wine:\n");
+  const double calls = program.calls / floor.calls;
+  bool callsMet = calls <= 1.25;
+  if (!callsMet && lookCalls > 0.25 * floor.calls) {
+    std::printf(
+        "  system calls per steady step / floor's  %8.3f x     (the look at the name alone "
+        "costs %.1f calls, more\n    than the target's 25 %% of the floor's %.1f)\n",
+        calls, lookCalls, floor.calls);
+    callsMet = Report("calls less the look's / floor's", (program.calls - lookCalls) / floor.calls,
+                      "x", 1.25, "at most");
+  } else {
+    Report("system calls per steady step / floor's", calls, "x", 1.25, "at most");
+  }
+  const bool cpuMet =
+      Report("CPU per steady step / floor's", program.cpuMs / floor.cpuMs, "x", 1.5, "at most");
+  const bool met = callsMet && cpuMet;
+  std::printf("%s\n", met ? "PASS" : "FAIL");
+  return met;
+}
+
+// The second half, when the Windows build is there: vigilor.exe beside the Windows floor and
+// the floor with the program's look at the name. False when it could not measure; met says
+// whether the targets were met (true when nothing was measured).
+bool MeasureUnderWine(bool& met) {
+  met = true;
   const WindowsBuild build;
   if (!build.Built()) {
     std::printf(
@@ -601,18 +790,23 @@ bool MeasureUnderWine(const vigilor::testing::BbsFixture& bbs, const std::string
       "  vigilor.exe    %s\n"
       "  Windows floor  %s: two ReadFile, a key look, one WriteConsoleOutputW of the counter's "
       "3 cells,\n                 a waitable-timer sleep to the next 16-tick boundary\n"
+      "  floor + look   the same with the program's look at the name each step: an open for "
+      "attributes,\n                 the file index, the length, a close\n"
       "  (CPU and memory include the console's process; not the prefix's wineserver, which all "
       "the runs share)\n",
       build.program.c_str(), build.floor.c_str());
   std::fflush(stdout);
-  if (!StartWine(build, status)) {
+  const WindowsTree tree;
+  std::printf("  the BBS tree as drive Z: names it: %s\n", tree.Status().c_str());
+  if (!StartWine(build, tree.StatusOnHost())) {
     std::printf("  the Windows floor did not run under Wine: no measurement\n");
     return false;
   }
-  std::vector<Contender> contenders = MakeWindowsContenders(bbs, status, build);
+  std::vector<Contender> contenders = MakeWindowsContenders(tree, build);
   RunSideBySide(contenders);
   if (!AllRan(contenders)) return false;
   PrintMeasurements(contenders);
+  met = MeetsWindowsTargets(contenders);
   return true;
 }
 
@@ -623,7 +817,7 @@ bool MeetsTargets(const Contender& vigilor, const Contender& display) {
   bool met = true;
   met &= Report("system calls per steady step", program.calls, "calls", 8, "at most");
   met &= Report("bytes per steady step", program.bytes, "bytes", 12, "at most");
-  met &= Report("CPU per steady step / display floor's", program.cpuMs / floor.cpuMs, "x", 2,
+  met &= Report("CPU per steady step / display floor's", program.cpuMs / floor.cpuMs, "x", 1.25,
                 "at most");
   met &= Report("heap allocations per steady step", program.allocations, "", 0, "at most");
   met &= Report("private memory (Private_Dirty)", MiB(RunOf(vigilor, Role::Long)->privateDirtyKiB),
@@ -632,11 +826,32 @@ bool MeetsTargets(const Contender& vigilor, const Contender& display) {
   return met;
 }
 
+// The cores the bench and all it runs may use, as "core 3" or "cores 0-14"; the CPU times are
+// steadiest on one idle core (taskset -c N).
+std::string CoresText() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return "cores unknown";
+  std::string text;
+  int count = 0;
+  for (int core = 0; core < CPU_SETSIZE; ++core) {
+    if (!CPU_ISSET(core, &cores)) continue;
+    int last = core;
+    while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &cores)) ++last;
+    text += (text.empty() ? "" : ",") + std::to_string(core);
+    if (last > core) text += "-" + std::to_string(last);
+    count += last - core + 1;
+    core = last;
+  }
+  return (count == 1 ? "core " : "cores ") + text;
+}
+
 int RunBench() {
   vigilor::testing::BbsFixture bbs;  // every node down, and it stays down
   const std::string status = bbs.Status().Path();
   char pause[32];
   std::snprintf(pause, sizeof pause, "%.6f", StepTicks * TickSeconds);
+  const std::string cores = CoresText();
   std::vector<Contender> contenders = MakeContenders(bbs, status, pause);
 
   std::printf(
@@ -645,17 +860,21 @@ int RunBench() {
       "  vigilor        %s /WaitUp:1:%d and /WaitUp:1:%d under a pseudo-terminal of 80 x 25\n"
       "  display floor  %s: two preads, a key poll, one terminal write, an absolute sleep\n"
       "  poll floor     %s: a pread of bytes 9-10, then sleep to the next 16-tick boundary\n"
-      "  shell loop     /bin/sh: od of bytes 9-10 of the status file, then sleep %s\n",
+      "  shell loop     /bin/sh: od of bytes 9-10 of the status file, then sleep %s\n"
+      "  all on %s%s\n",
       LongSteps, ShortSteps, StepTicks, SteadySteps, VIGILOR_BINARY, LongWait, ShortWait,
-      DISPLAY_FLOOR_BINARY, POLL_FLOOR_BINARY, pause);
+      DISPLAY_FLOOR_BINARY, POLL_FLOOR_BINARY, pause, cores.c_str(),
+      cores.rfind("core ", 0) == 0 ? ""
+                                   : " (not pinned: taskset -c N wait_bench runs all on core N)");
   std::fflush(stdout);
   RunSideBySide(contenders);
   if (!AllRan(contenders)) return 2;
   PrintMeasurements(contenders);
   const bool met = MeetsTargets(contenders[0], contenders[1]);
   // Apart from the runs above, so that Wine's start-ups do not weigh on their times.
-  if (!MeasureUnderWine(bbs, status)) return 2;
-  return met ? 0 : 1;
+  bool wineMet = true;
+  if (!MeasureUnderWine(wineMet)) return 2;
+  return met && wineMet ? 0 : 1;
 }
 
 }  // namespace
