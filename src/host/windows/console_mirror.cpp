@@ -19,13 +19,16 @@ WORD ConsoleAttribute(std::uint8_t attribute) {
 }  // namespace
 
 void ConsoleMirror::Show(const ScreenBuffer& screen) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
-  if (!SameWindow(info.srWindow, window_)) {
-    // A moved or resized window shows other cells: all is drawn again.
-    window_ = info.srWindow;
-    known_ = false;
-    cursor_ = {-1, -1};
+  if (!windowLooked_) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+    windowLooked_ = true;
+    if (!SameWindow(info.srWindow, window_)) {
+      // A moved or resized window shows other cells: all is drawn again.
+      window_ = info.srWindow;
+      known_ = false;
+      cursor_ = {-1, -1};
+    }
   }
   const int rows = std::min(ScreenRows, window_.Bottom - window_.Top + 1);
   const int columns = std::min(ScreenColumns, window_.Right - window_.Left + 1);
@@ -34,7 +37,11 @@ void ConsoleMirror::Show(const ScreenBuffer& screen) {
     // A row not written since it was last shown is as the console shows it.
     const auto rowIndex = static_cast<std::size_t>(row - 1);
     if (known_ && shownWrites_[rowIndex] == screen.rowWrites[rowIndex]) continue;
-    if (ShowRow(screen, row, columns)) shownWrites_[rowIndex] = screen.rowWrites[rowIndex];
+    if (ShowRow(screen, row, columns)) {
+      shownWrites_[rowIndex] = screen.rowWrites[rowIndex];
+    } else {
+      windowLooked_ = false;  // perhaps the window is no longer where it was
+    }
   }
   known_ = true;
   const COORD cursor{

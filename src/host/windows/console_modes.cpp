@@ -79,7 +79,9 @@ bool TakeConsoleInput(HANDLE input) {
     saved.input = input;
     saved.inputMode = mode;
   }
-  SetConsoleMode(input, ENABLE_EXTENDED_FLAGS | ENABLE_MOUSE_INPUT);
+  // Window input: a change of the console's size comes as an input record, so the window's
+  // place is asked again only then.
+  SetConsoleMode(input, ENABLE_EXTENDED_FLAGS | ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "host/host_file.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <array>
@@ -158,6 +159,7 @@ struct HostFile::Native {
 
   HANDLE handle;
   bool written = false;
+  std::optional<std::uint64_t> volume;  // the serial number of the volume it is on, once asked
 };
 
 HostFile::HostFile() = default;
@@ -258,14 +260,33 @@ std::int64_t HostFile::Size() {
 }
 
 FileIdentity HostFile::Identity() {
+  Native& native = Opened(HostCall::Stat);
   FileIdentity identity;
-  if (!IdentityOf(Opened(HostCall::Stat).handle, identity)) Failed(HostCall::Stat, GetLastError());
+  if (!IdentityOf(native.handle, identity)) Failed(HostCall::Stat, GetLastError());
+  native.volume = identity.device;
   return identity;
 }
 
+// SMB keeps the data of an open file coherent between clients: the look at the name serves.
+// It is the look of every display step, so it asks the file alone: its index
+// (FileInternalInformation) and its length. The volume stays the one the file was opened on:
+// its serial number, which GetFileInformationByHandle adds, is a question to the volume, and
+// under Wine that looks at every drive letter of the prefix.
 std::optional<NamedFile> HostFile::NamedNow() {
-  // SMB keeps the data of an open file coherent between clients: the look at the name serves.
-  return HostNamedFile(path_);
+  if (!Opened(HostCall::Stat).volume) Identity();
+  const std::uint64_t volume = *native_->volume;
+  const HandleGuard guard(OpenForInformation(path_));
+  IO_STATUS_BLOCK status{};
+  FILE_INTERNAL_INFORMATION index{};
+  FILE_STANDARD_INFO standard{};
+  if (guard.Get() == INVALID_HANDLE_VALUE ||
+      !NT_SUCCESS(NtQueryInformationFile(guard.Get(), &status, &index, sizeof index,
+                                         FileInternalInformation)) ||
+      !GetFileInformationByHandleEx(guard.Get(), FileStandardInfo, &standard, sizeof standard)) {
+    return std::nullopt;
+  }
+  return NamedFile{{volume, static_cast<std::uint64_t>(index.IndexNumber.QuadPart)},
+                   standard.EndOfFile.QuadPart};
 }
 
 void HostFile::Close() {

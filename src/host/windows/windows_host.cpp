@@ -86,21 +86,30 @@ struct ConsoleHost::State {
     return watchInput && woke == WAIT_OBJECT_0;
   }
 
-  // A wait of no time on the input handle: some consoles (Wine's in a terminal) take in what
-  // the terminal sent only for a waiter. It reads nothing.
-  void LetConsoleTakeInput() const { WaitForSingleObject(input, 0); }
+  // The look for input, one wait of no time on the input handle, which is signalled while
+  // records wait; some consoles (Wine's in a terminal) take in what the terminal sent only for
+  // a waiter, too. It reads nothing.
+  bool InputSignalled() const { return WaitForSingleObject(input, 0) == WAIT_OBJECT_0; }
+
+  // A record that tells of a change of the console's size moves the window, perhaps.
+  void NoteSizeChange(const INPUT_RECORD& record) {
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) mirror.WindowMayHaveChanged();
+  }
 
   // True when a key or mouse record waits. Records that are no input (key-up, focus, menu,
   // buffer size) would keep the input handle signalled, so they are taken off the front; keys
   // stay queued for whoever reads them.
   bool InputWaiting() {
-    LetConsoleTakeInput();
+    if (!InputSignalled()) return false;
     INPUT_RECORD records[InputBatch];
     for (;;) {
       DWORD count = 0;
       if (!PeekConsoleInputW(input, records, InputBatch, &count) || count == 0) return false;
       DWORD leading = 0;
-      while (leading < count && !windows::IsInputRecord(records[leading])) ++leading;
+      while (leading < count && !windows::IsInputRecord(records[leading])) {
+        NoteSizeChange(records[leading]);
+        ++leading;
+      }
       if (leading < count) return true;
       DWORD removed = 0;
       if (!ReadConsoleInputW(input, records, leading, &removed) || removed == 0) return false;
@@ -198,8 +207,7 @@ std::size_t ConsoleHost::InputBytesWaiting() {
 
 std::string ConsoleHost::ReadAvailableInput() {
   std::string bytes;
-  if (!state_->keyboard) return bytes;
-  state_->LetConsoleTakeInput();
+  if (!state_->keyboard || !state_->InputSignalled()) return bytes;
   INPUT_RECORD records[InputBatch];
   for (;;) {
     DWORD count = 0;
@@ -210,6 +218,7 @@ std::string ConsoleHost::ReadAvailableInput() {
       break;
     }
     for (DWORD index = 0; index < read; ++index) {
+      state_->NoteSizeChange(records[index]);
       bytes += windows::TerminalBytesFor(records[index], state_->mirror.WindowTop(),
                                          state_->mirror.WindowLeft(), state_->buttons);
     }
@@ -241,7 +250,11 @@ void ConsoleHost::ShowScreen() {
 // A Windows console is never taken away from a program while it runs.
 bool ConsoleHost::ShowAndHold() {
   if (state_->finished) return false;
-  if (state_->console && state_->screen != nullptr) state_->mirror.Show(*state_->screen);
+  if (state_->console && state_->screen != nullptr) {
+    // Without the console's input no record tells of a change of its size.
+    if (!state_->keyboard) state_->mirror.WindowMayHaveChanged();
+    state_->mirror.Show(*state_->screen);
+  }
   return true;
 }
 
