@@ -9,11 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -130,12 +129,9 @@ std::optional<FileSystemFacts> HostFileSystemOf(const std::string& path) {
     facts.options = mount->options;
   }
   if (facts.type.empty()) {
-    // Formatted without a stream: with every descriptor taken (the check's run beside the wait
-    // with too many open files), UBSan took the stream for an object that never was.
-    std::array<char, sizeof("type 0x") + 2 * sizeof(system.f_type)> magic{};
-    std::snprintf(magic.data(), magic.size(), "type 0x%llx",
-                  static_cast<unsigned long long>(system.f_type));
-    facts.type = magic.data();
+    std::ostringstream magic;
+    magic << "type 0x" << std::hex << system.f_type;
+    facts.type = magic.str();
   }
   facts.optionsThatMatter = linux_host::OptionsThatMatter(facts.kind, facts.options);
   facts.warnings = linux_host::ShareWarnings(facts.kind, facts.type, facts.options);
