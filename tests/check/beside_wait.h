@@ -21,6 +21,7 @@
 #include "control/main_sequence.h"
 #include "support/bbs_fixture.h"
 #include "support/fake_program.h"
+#include "support/sanitizers.h"
 #include "support/screen_text.h"
 
 namespace vigilor::testing {
@@ -153,6 +154,7 @@ inline bool Says(const std::string& text, const std::string& cause) {
 // Both must end as the row says.
 inline void ExpectBothEndAsTheRowSays(const TreeRow& row, const BbsFixture& bbs,
                                       const std::vector<std::string>& environment) {
+  if (row.noFreeDescriptor && BuiltWithSanitizers) GTEST_SKIP() << NoFreeDescriptorsUnderSanitizers;
   const SideBySide result = CheckBesideWait(bbs, environment, row.node, row.noFreeDescriptor);
   const std::string cause = WithDir(row.cause, bbs.Package().Dir());
   EXPECT_EQ(result.check.exitCode, row.exitCode) << ReportText(result.report);
