@@ -258,7 +258,7 @@ void ExpectEnding(const Seen& seen, const Case& row, const BbsFixture& bbs) {
 // name the file that failed, under its own file code, with the code of where the run was. A
 // file that is always looked for just before its open can only be found missing; the sharing
 // test fails for want of a file handle; the log shows its mode by the hold that it meets.
-TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
+TEST(ErrorContextLinuxTest, EveryOpenedFileIsNamedWhereItFails) {
   // Open to read and write, deny none: only a compatibility-mode open (PCBOARD.DAT) is refused.
   const std::vector<std::string> sharedReadWrite{"", ".noncompat", ".R", ".W"};
   // The BBS renames a new status file over the open one while the wait runs, and holds it
@@ -325,7 +325,7 @@ TEST(ErrorContextTest, EveryOpenedFileIsNamedWhereItFails) {
 // A run that gives up after its 40 retries says on standard error who held the file at the
 // last one: a second process holds it all along, with a classic lock on the share byte, an
 // open file description lock there, or dosemu2's marks (its LCK.. file names it).
-TEST(ErrorContextTest, TheLastRetryNamesWhoHeldTheFile) {
+TEST(ErrorContextLinuxTest, TheLastRetryNamesWhoHeldTheFile) {
   struct Case {
     const char* file;
     std::function<std::shared_ptr<void>(const std::string&, pid_t&)> hold;

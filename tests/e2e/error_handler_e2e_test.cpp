@@ -199,9 +199,9 @@ TEST(ErrorHandlerRealTimeEndToEndTest, TwoConflictsInOneUnitThenTheConfiguration
 // has Tolvane.cfg open deny read holds the run in the conflict window and its retries until it
 // closes the file, while a node's deny-write hold on PCBOARD.DAT keeps out no reader. The run
 // only looks at the marks, in the per-user place and the older one alike.
-class Dosemu2MarksRealTimeTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
+class Dosemu2MarksLinuxRealTimeTmuxTest : public ::testing::TestWithParam<MarkPlace::Kind> {};
 
-TEST_P(Dosemu2MarksRealTimeTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
+TEST_P(Dosemu2MarksLinuxRealTimeTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsClosed) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   const PrivateTmp privateTmp;
   if (!privateTmp.Entered())
@@ -239,7 +239,7 @@ TEST_P(Dosemu2MarksRealTimeTmuxTest, HeldMarksAreConflictsRetriedUntilTheFileIsC
 // Marks are looked at when a file is opened, not at each display step: a node that opens the
 // status file deny read once the wait has it open (as dosemu2 lets it, since it cannot see the
 // program's open) leaves the wait reading on to its limit.
-TEST(Dosemu2MarksRealTimeEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
+TEST(Dosemu2MarksLinuxRealTimeEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtByItsSteps) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   const PrivateTmp privateTmp;
   if (!privateTmp.Entered())
@@ -262,7 +262,7 @@ TEST(Dosemu2MarksRealTimeEndToEndTest, MarksMadeWhileTheWaitReadsAreNotLookedAtB
 // tmpfs numbers its inodes per mount from 1, so a stale mark on /tmp and an unrelated shared
 // flock on another tmpfs can have the same inode number (and devices of major 0 both): no hold,
 // and the wait ends at its limit at once instead of retrying.
-TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConflict) {
+TEST(Dosemu2MarksLinuxRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhereIsNoConflict) {
   PrivateTmp privateTmp;
   if (!privateTmp.Entered())
     GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
@@ -288,7 +288,7 @@ TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElsewhere
 // device: a stale mark and an unrelated shared flock on a file of another subvolume with the
 // mark's inode number is no hold, for the set-up check and for a wait (which ends at its limit
 // at once, instead of finding the status file held).
-TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeInAnotherSubvolumeIsNoHold) {
+TEST(Dosemu2MarksLinuxRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeInAnotherSubvolumeIsNoHold) {
   PrivateTmp privateTmp;
   if (!privateTmp.Entered())
     GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
@@ -316,7 +316,7 @@ TEST(Dosemu2MarksRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeInAnother
   EXPECT_FALSE(std::filesystem::exists(bbs.Package().Path("pcb/node1/TOLVANE.ERR")));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksRealTimeTmuxTest,
+INSTANTIATE_TEST_SUITE_P(BothPlaces, Dosemu2MarksLinuxRealTimeTmuxTest,
                          ::testing::Values(MarkPlace::Kind::PerUser, MarkPlace::Kind::Older),
                          [](const auto& info) {
                            return info.param == MarkPlace::Kind::PerUser ? "PerUser" : "Older";
@@ -391,7 +391,7 @@ TEST(ErrorHandlerRealTimeEndToEndTest, LogThatCannotBeWrittenIsNamedOnStandardEr
 // Without a terminal only the final screen is written: after the last retry it still says why
 // the run ended, and standard error who held the file. Real time: 40 pauses of 5 seconds and
 // the closing 10.
-TEST(ErrorHandlerRealTimeEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
+TEST(ErrorHandlerLinuxRealTimeEndToEndTest, FortyFailedRetriesSayWhyInThePlainOutput) {
   DosBbs bbs;
   const BbsFiles files(bbs);
   LockHolder lock(bbs.Package().Path("Tolvane.cfg"), LockKind::DenyRead, LockStyle::Classic,

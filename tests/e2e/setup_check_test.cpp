@@ -42,7 +42,7 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(SetupCheckEndToEndTest, GoodTreeHasEverySectionAndCouldStart) {
+TEST(SetupCheckLinuxEndToEndTest, GoodTreeHasEverySectionAndCouldStart) {
   BbsFixture bbs;
   bbs.Status().SetNode(3, true, 'O');
   const std::string dir = bbs.Package().Dir();
@@ -176,7 +176,7 @@ struct HeldFile {
   const char* holder;
 };
 
-TEST(SetupCheckEndToEndTest, HeldFilesAreWhatAWaitWouldMeetAndTheirHoldersAreNamed) {
+TEST(SetupCheckLinuxEndToEndTest, HeldFilesAreWhatAWaitWouldMeetAndTheirHoldersAreNamed) {
   const HeldFile cases[] = {
       {"pcb/usernet.xxx", "node-status file", LockKind::DenyRead, LockStyle::OpenFileDescription, 5,
        "node-status file: DIR/pcb/usernet.XXX not found: DIR/pcb/usernet.xxx is held by an open "

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +63,55 @@ TEST(HostFileTest, ADenyModeRefusesTheOpensItDeniesUntilTheFileCloses) {
     holder.Close();
     EXPECT_TRUE(HostCanOpenForReading(path));
   }
+}
+
+// Whether another process finds a lock on the sharing byte of the file at path.
+bool AnotherProcessSeesTheSharingByteLocked(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int descriptor = open(path.c_str(), O_RDONLY);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x100000000LL;
+    lock.l_len = 1;
+    const bool locked =
+        descriptor >= 0 && fcntl(descriptor, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    _exit(locked ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// The lowest descriptor free now.
+int LowestFreeDescriptor() {
+  const int descriptor = dup(0);
+  close(descriptor);
+  return descriptor;
+}
+
+// Where a lock belongs to the process, any close of the file would drop it: the deny mode
+// stays shown while the program's other opens and looks at the file come and go, and those
+// looks leave no descriptors behind however often they come.
+TEST(HostFileTest, ADenyModeStaysShownWhileOtherOpensOfTheFileComeAndGo) {
+  TempTree tree;
+  const std::string path = tree.Write("TOLVANE.CFG", "x");
+  HostFile holder(path, HostOpenMode::ReadExisting, ShareRequest::DenyWrite, DosAccess::Read);
+  ASSERT_TRUE(AnotherProcessSeesTheSharingByteLocked(path));
+  HostFile(path, HostOpenMode::ReadExisting, ShareRequest::DenyNone, DosAccess::Read).Close();
+  const int lowestFree = LowestFreeDescriptor();
+  for (int look = 0; look < 20; ++look) {
+    EXPECT_TRUE(HostCanOpenForReading(path));
+    EXPECT_TRUE(HostShareInstalled(path));
+    EXPECT_FALSE(HostFileHolders(path).empty());
+    HostFile(path, HostOpenMode::ReadExisting, ShareRequest::DenyWrite, DosAccess::Read).Close();
+  }
+  EXPECT_EQ(LowestFreeDescriptor(), lowestFree);
+  EXPECT_TRUE(AnotherProcessSeesTheSharingByteLocked(path));
+  holder.Close();
+  EXPECT_FALSE(AnotherProcessSeesTheSharingByteLocked(path));
+  EXPECT_TRUE(HostFileHolders(path).empty());
 }
 
 TEST(HostFileTest, AClosedFileIsABadFileNumber) {
