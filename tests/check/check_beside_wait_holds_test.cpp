@@ -89,9 +89,9 @@ class Holder {
   std::optional<MarkHolder> marks_;
 };
 
-class CheckBesideWaitHoldsTest : public ::testing::TestWithParam<HoldRow> {};
+class CheckBesideWaitHoldsLinuxTest : public ::testing::TestWithParam<HoldRow> {};
 
-TEST_P(CheckBesideWaitHoldsTest, BothMeetTheHoldWhereTheWaitMeetsIt) {
+TEST_P(CheckBesideWaitHoldsLinuxTest, BothMeetTheHoldWhereTheWaitMeetsIt) {
   const HoldRow& row = GetParam();
   BbsFixture bbs;
   const Holder holder(bbs.Package().Path(row.file), row.hold);
@@ -104,7 +104,7 @@ TEST_P(CheckBesideWaitHoldsTest, BothMeetTheHoldWhereTheWaitMeetsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Holds, CheckBesideWaitHoldsTest,
+    Holds, CheckBesideWaitHoldsLinuxTest,
     ::testing::Values(
         HoldRow{"Tolvane.opt", Hold::ClassicDenyRead, 5,
                 "DIR/Tolvane.opt not found: DIR/Tolvane.opt is held by process PID (holder) with a "

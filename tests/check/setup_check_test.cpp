@@ -92,7 +92,7 @@ TEST(SetupCheckReportTest, SaysHowLongTheStatusFileHasStoodUnwritten) {
 }
 
 // In a mount namespace of its own, a tmpfs on the BBS's directory: its mount point is named.
-TEST(SetupCheckReportTest, TheFileSystemLineNamesTheMountPoint) {
+TEST(SetupCheckReportLinuxTest, TheFileSystemLineNamesTheMountPoint) {
   BbsFixture bbs;
   testing::PrivateMounts mounts;
   const std::string pcb = bbs.Package().Path("pcb");

@@ -28,7 +28,7 @@ double SecondsSince(Clock::time_point start) {
 }
 
 // The fixture's BBS tree (pcb/) behind the share, and the status file as the server writes it.
-class ShareEndToEndTest : public ::testing::Test {
+class ShareLinuxEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!share_.Serving()) GTEST_SKIP() << "no share: " << share_.WhyNot();
@@ -40,11 +40,11 @@ class ShareEndToEndTest : public ::testing::Test {
 };
 
 // The waits of real time, through the same share.
-class ShareRealTimeEndToEndTest : public ShareEndToEndTest {};
+class ShareLinuxRealTimeEndToEndTest : public ShareLinuxEndToEndTest {};
 
 // The set-up check says what the share hides, in a line each, with the setting that removes it;
 // the files there are told by the mount table, never asked of the server.
-TEST_F(ShareEndToEndTest, TheCheckWarnsOfWhatTheShareHides) {
+TEST_F(ShareLinuxEndToEndTest, TheCheckWarnsOfWhatTheShareHides) {
   NodeStatusFile server(StatusOnServer(), 10, 128);
   const std::string pcb = bbs_.Package().Dir() + "/pcb";
   const RunResult result =
@@ -99,7 +99,7 @@ double SecondsToEnd(RunningBinary& run, Clock::time_point from) {
 // (25 s), and comes back up 30 s in, inside the confirmation pause (25-34 s). Through the
 // share's cache the look after the pause would see the bytes of before (a client that
 // revalidates at 20 s and 40 s); read afresh, no run may confirm the node down.
-TEST_F(ShareRealTimeEndToEndTest, ANodeBackUpWithinThePauseIsConfirmedInNoneOfTenRuns) {
+TEST_F(ShareLinuxRealTimeEndToEndTest, ANodeBackUpWithinThePauseIsConfirmedInNoneOfTenRuns) {
   NodeStatusFile server(StatusOnServer(), 10, 128);
   server.SetNode(1, true, ' ');
   std::vector<std::unique_ptr<RunningBinary>> runs;
@@ -125,7 +125,7 @@ TEST_F(ShareRealTimeEndToEndTest, ANodeBackUpWithinThePauseIsConfirmedInNoneOfTe
 // A node that comes up on the server 2 s in is seen by the first probe (12 s) and confirmed
 // after its pause; through the cache it would not be seen before 20 s, past that probe, and the
 // limit of 16 would end the run with 10.
-TEST_F(ShareRealTimeEndToEndTest, AChangeOnTheServerIsSeenWithinOneProbeInterval) {
+TEST_F(ShareLinuxRealTimeEndToEndTest, AChangeOnTheServerIsSeenWithinOneProbeInterval) {
   NodeStatusFile server(StatusOnServer(), 10, 128);
   ChangeLater up(2, [&] { server.SetNode(1, true, 'O'); });
   const RunResult result = RunBinary(WaitRun(bbs_, "/WaitUp:1:16"));
@@ -137,7 +137,7 @@ TEST_F(ShareRealTimeEndToEndTest, AChangeOnTheServerIsSeenWithinOneProbeInterval
 // The server stops answering 3 s in. The read that it leaves unanswered ends the run with 71,
 // "Disk not ready", after the bound of 3.5 s and the error box's 10 s; the log in the node's
 // directory, on the same share, is not waited for again.
-TEST_F(ShareRealTimeEndToEndTest, AServerThatStopsAnsweringEndsTheRunWithDiskNotReady) {
+TEST_F(ShareLinuxRealTimeEndToEndTest, AServerThatStopsAnsweringEndsTheRunWithDiskNotReady) {
   NodeStatusFile server(StatusOnServer(), 10, 128);
   RunningBinary run(WaitRun(bbs_, "/WaitDown:1:100"));
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -161,7 +161,7 @@ TEST_F(ShareRealTimeEndToEndTest, AServerThatStopsAnsweringEndsTheRunWithDiskNot
 }
 
 // SIGTERM ends a run within a second even while a read is outstanding on the stopped server.
-TEST_F(ShareRealTimeEndToEndTest, SigtermEndsARunAtOnceWhileAReadIsOutstanding) {
+TEST_F(ShareLinuxRealTimeEndToEndTest, SigtermEndsARunAtOnceWhileAReadIsOutstanding) {
   NodeStatusFile server(StatusOnServer(), 10, 128);
   RunningBinary run(WaitRun(bbs_, "/WaitDown:1:100"));
   std::this_thread::sleep_for(std::chrono::seconds(2));

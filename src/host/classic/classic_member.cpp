@@ -4,7 +4,6 @@
 #include <limits.h>
 #include <poll.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cmath>
 
@@ -55,13 +54,6 @@ std::optional<posix::MountFacts> posix::MountFactsKnown(const std::string&) {
 
 posix::MountFacts posix::MountFactsAsked(const std::string&) {
   return {};
-}
-
-void posix::CloseDescriptorsFrom(int lowest) {
-  const long highest = ::sysconf(_SC_OPEN_MAX);
-  for (long descriptor = lowest; descriptor < (highest > 0 ? highest : 1024); ++descriptor) {
-    ::close(static_cast<int>(descriptor));
-  }
 }
 
 }  // namespace vigilor

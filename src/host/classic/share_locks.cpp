@@ -188,6 +188,15 @@ class ClassicLocks final : public posix::ShareConvention {
     Fail(HostCall::ShareTest, path, observed.error);
   }
 
+  // The file service, a forked child, closes the descriptors it inherits: it starts with no
+  // opens and no deny modes of its own (a classic lock is not inherited).
+  void ForgetFrom(int lowest) {
+    const auto from = [&](const auto& entry) { return entry.descriptor >= lowest; };
+    std::erase_if(shown_, from);
+    std::erase_if(opened_, from);
+    std::erase_if(kept_, from);
+  }
+
  private:
   struct Shown {
     int descriptor;
@@ -286,9 +295,23 @@ class ClassicLocks final : public posix::ShareConvention {
 
 namespace vigilor {
 
-posix::ShareConvention& posix::Shares() {
+namespace {
+classic::ClassicLocks& Locks() {
   static classic::ClassicLocks locks;
   return locks;
+}
+}  // namespace
+
+posix::ShareConvention& posix::Shares() {
+  return Locks();
+}
+
+void posix::CloseDescriptorsFrom(int lowest) {
+  Locks().ForgetFrom(lowest);
+  const long highest = ::sysconf(_SC_OPEN_MAX);
+  for (long descriptor = lowest; descriptor < (highest > 0 ? highest : 1024); ++descriptor) {
+    ::close(static_cast<int>(descriptor));
+  }
 }
 
 // The same look as a refused open's, through the convention, so that a deny mode of the
