@@ -288,7 +288,8 @@ TEST(Dosemu2MarksLinuxRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeElse
 // device: a stale mark and an unrelated shared flock on a file of another subvolume with the
 // mark's inode number is no hold, for the set-up check and for a wait (which ends at its limit
 // at once, instead of finding the status file held).
-TEST(Dosemu2MarksLinuxRealTimeEndToEndTest, AStaleMarkBesideAFlockOfItsInodeInAnotherSubvolumeIsNoHold) {
+TEST(Dosemu2MarksLinuxRealTimeEndToEndTest,
+     AStaleMarkBesideAFlockOfItsInodeInAnotherSubvolumeIsNoHold) {
   PrivateTmp privateTmp;
   if (!privateTmp.Entered())
     GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();

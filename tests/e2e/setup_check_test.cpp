@@ -211,7 +211,7 @@ TEST(SetupCheckLinuxEndToEndTest, HeldFilesAreWhatAWaitWouldMeetAndTheirHoldersA
 // A node under dosemu2 holds the status file, and its killed predecessors left 1,000 LCK..
 // files in one of its marks: the holders line names the running process alone and counts the
 // others' files.
-TEST(SetupCheckEndToEndTest, LockFilesOfEndedProcessesAreCountedNotNamed) {
+TEST(SetupCheckLinuxEndToEndTest, LockFilesOfEndedProcessesAreCountedNotNamed) {
   const testing::PrivateTmp privateTmp;
   if (!privateTmp.Entered())
     GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
@@ -236,7 +236,7 @@ TEST(SetupCheckEndToEndTest, LockFilesOfEndedProcessesAreCountedNotNamed) {
 
 // A share that has stopped answering before the check: the check is bounded as the wait is,
 // and ends as the wait ends, with the wait's own line as its cause.
-TEST(SetupCheckShareRealTimeEndToEndTest, AShareThatDoesNotAnswerEndsTheCheckAsTheWait) {
+TEST(SetupCheckShareLinuxRealTimeEndToEndTest, AShareThatDoesNotAnswerEndsTheCheckAsTheWait) {
   BbsFixture bbs;
   testing::CachingShare share(bbs.Package().Dir() + "/pcb");
   if (!share.Serving()) GTEST_SKIP() << "no share: " << share.WhyNot();

@@ -67,7 +67,7 @@ TEST_F(ShareLinuxEndToEndTest, TheCheckWarnsOfWhatTheShareHides) {
 
 // A directory that Samba on this machine shares (as testparm -s says, here a script of the
 // test's) holds files whose clients' deny modes the check cannot see.
-TEST(SambaCheckEndToEndTest, AFileThatSambaSharesIsWarnedOf) {
+TEST(SambaCheckLinuxEndToEndTest, AFileThatSambaSharesIsWarnedOf) {
   BbsFixture bbs;
   const std::string pcb = bbs.Package().Dir() + "/pcb";
   bbs.Package().WriteFile("bin/testparm",
