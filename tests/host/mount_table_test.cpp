@@ -49,8 +49,7 @@ TEST(MountTableTest, EachMountTypeWhoseClientMayCacheGetsTheFreshRead) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.type);
     EXPECT_EQ(KindOfMountType(row.type), row.kind);
-    EXPECT_EQ(posix::ClientMayCache(KindOfMountType(row.type)),
-              row.kind != FileSystemKind::Local);
+    EXPECT_EQ(posix::ClientMayCache(KindOfMountType(row.type)), row.kind != FileSystemKind::Local);
   }
 }
 
@@ -90,8 +89,7 @@ TEST(MountTableTest, TheMountOfAPathFollowsLocalLinksAndStopsAtAShare) {
       {"/srv/home", "/home/sysop"},    {"/mnt/bbs/link", "/srv/never"},  // on the share: never read
   };
   std::vector<std::string> read;
-  const LinkReader readLink =
-      [&](const std::string& path) -> std::optional<std::string> {
+  const LinkReader readLink = [&](const std::string& path) -> std::optional<std::string> {
     read.push_back(path);
     const auto found = links.find(path);
     if (found == links.end()) return std::nullopt;
@@ -162,8 +160,7 @@ TEST(MountTableTest, MountInfoLinesAgainstTheCheckWarnings) {
     const std::optional<MountEntry> entry = ParseMountLine(prefix + row.line);
     ASSERT_TRUE(entry);
     const FileSystemKind kind = KindOfMountType(entry->type);
-    const std::vector<std::string> warnings =
-        ShareWarnings(kind, entry->type, entry->options);
+    const std::vector<std::string> warnings = ShareWarnings(kind, entry->type, entry->options);
     ASSERT_EQ(warnings.size(), row.warnings.size());
     for (std::size_t at = 0; at < warnings.size(); ++at) {
       EXPECT_TRUE(warnings[at].starts_with(row.warnings[at])) << warnings[at];
