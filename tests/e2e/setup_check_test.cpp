@@ -344,7 +344,7 @@ TEST(SetupCheckEndToEndTest, NamesFromOutsideAreQuotedAndForgeNoLine) {
 }
 
 // A process names itself: a holder's name that would retitle the terminal is quoted.
-TEST(SetupCheckEndToEndTest, AHoldersOwnNameIsQuoted) {
+TEST(SetupCheckLinuxEndToEndTest, AHoldersOwnNameIsQuoted) {
   BbsFixture bbs;
   const std::string path = bbs.Package().Path("Tolvane.cfg");
   const LockHolder holder(path, LockKind::DenyRead, LockStyle::Classic, "\x1b]0;owned\a");
@@ -357,7 +357,7 @@ TEST(SetupCheckEndToEndTest, AHoldersOwnNameIsQuoted) {
 }
 
 // Any local user can make a place for dosemu2's marks under /tmp, under any name.
-TEST(SetupCheckEndToEndTest, AMarkPlacesNameIsQuoted) {
+TEST(SetupCheckLinuxEndToEndTest, AMarkPlacesNameIsQuoted) {
   const testing::PrivateTmp privateTmp;
   if (!privateTmp.Entered())
     GTEST_SKIP() << "the marks need a /tmp of the test's own: " << privateTmp.WhyNot();
