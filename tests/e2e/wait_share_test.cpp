@@ -180,7 +180,7 @@ TEST_F(ShareLinuxRealTimeEndToEndTest, SigtermEndsARunAtOnceWhileAReadIsOutstand
 // In a terminal, a key ends a run within a second even while a read is outstanding on the
 // stopped server: the wait ends as the drive not ready, and the key shortens the error box's
 // pause as it does every pause of the handler.
-TEST_F(ShareRealTimeEndToEndTest, AKeyEndsARunAtOnceWhileAReadIsOutstanding) {
+TEST_F(ShareLinuxRealTimeEndToEndTest, AKeyEndsARunAtOnceWhileAReadIsOutstanding) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   NodeStatusFile server(StatusOnServer(), 10, 128);
   const std::string dir = bbs_.Package().Dir();
