@@ -64,7 +64,7 @@ TEST(FileServiceTest, AServedFileIsReadThroughTheFreshOpenWhileItsNameNamesIt) {
   EXPECT_EQ(CauseOf([&] { posix::ServedSize(file, path); }).finding, HostFinding::NotOpen);
 }
 
-TEST(FileServiceTest, TheServicesFailuresAreTheHostsOwn) {
+TEST(FileServiceLinuxTest, TheServicesFailuresAreTheHostsOwn) {
   TempTree tree;
   FileIdentity identity;
   const HostCause missing = CauseOf([&] {
