@@ -66,8 +66,17 @@ std::string VerdictLine(const Verdict& verdict) {
 struct LookedAtFile {
   std::string label;
   std::string hostPath;
-  std::string shown;  // the host path as the report shows it
+  std::string shown;     // the host path as the report shows it
+  bool reached = false;  // the check read it
 };
+
+// True when the host can be asked about the file without a share that may not answer: the
+// check read it, or it lies on a local file system.
+bool MayBeAsked(const LookedAtFile& file) {
+  if (file.reached) return true;
+  const std::optional<FileSystemFacts> facts = HostFileSystemOf(file.hostPath);
+  return facts && facts->kind == FileSystemKind::Local;
+}
 
 // A DOS name's host path, if it has one, and as the report shows it: the path made safe, or
 // why there is none.
@@ -222,11 +231,11 @@ void SetupCheck::MappedDrivesInForce() {
 
 bool SetupCheck::Options() {
   const std::string label = Looked("Tolvane.opt", PackageFileName(OpenedFileId::Options));
-  return Attempt("Tolvane.opt", [&] {
-    ReadOptionsRecord(state_, steps_);
-    Say(label + ": " + std::to_string(OptionsRecordLength) + " bytes, version tag " +
-        QuotedText(state_.options.VersionTag()));
-  });
+  return looked_.back().reached = Attempt("Tolvane.opt", [&] {
+           ReadOptionsRecord(state_, steps_);
+           Say(label + ": " + std::to_string(OptionsRecordLength) + " bytes, version tag " +
+               QuotedText(state_.options.VersionTag()));
+         });
 }
 
 void SetupCheck::PackageTextAndSharing() {
@@ -238,6 +247,7 @@ void SetupCheck::PackageTextAndSharing() {
     Say(label + ": " + std::to_string(steps_([&] { return files.FileLength(channel); })) +
         " bytes");
   });
+  looked_.back().reached = opened;
   if (!opened) return;
   // As the wait makes it: with the text file open. It takes a read lock on a byte far above
   // the sharing byte for a moment, and lets it go.
@@ -258,11 +268,11 @@ void SetupCheck::PackageTextAndSharing() {
 
 bool SetupCheck::NodeConfig() {
   const std::string label = Looked("Tolvane.cfg", PackageFileName(OpenedFileId::NodeConfigCheck));
-  return Attempt("Tolvane.cfg", [&] {
-    const std::int32_t length = CheckNodeRecords(state_, steps_);
-    Say(label + ": " + std::to_string(length) + " bytes, " +
-        std::to_string(ConfiguredNodeCount(length)) + " node records");
-  });
+  return looked_.back().reached = Attempt("Tolvane.cfg", [&] {
+           const std::int32_t length = CheckNodeRecords(state_, steps_);
+           Say(label + ": " + std::to_string(length) + " bytes, " +
+               std::to_string(ConfiguredNodeCount(length)) + " node records");
+         });
 }
 
 void SetupCheck::OptionsCheck() {
@@ -283,17 +293,18 @@ bool SetupCheck::BbsConfig() {
   const std::string name = AppendToDirectory(TrimText(state_.nodeConfig.NodeDir()),
                                              OpenedFileOf(OpenedFileId::BbsConfig).name);
   const std::string label = Looked("PCBOARD.DAT", name);
-  return Attempt("PCBOARD.DAT", [&] {
-    const std::string line41 = ReadStatusFileLine(state_, state_.nodeConfig.NodeDir(), steps_);
-    statusName_ = NodeStatusFileName(line41);
-    Say(label + ": line " + std::to_string(StatusFileLine) + " " + QuotedText(line41) + " names " +
-        AsWrittenAndMapped(statusName_, NameSource::DosFile));
-  });
+  return looked_.back().reached = Attempt("PCBOARD.DAT", [&] {
+           const std::string line41 =
+               ReadStatusFileLine(state_, state_.nodeConfig.NodeDir(), steps_);
+           statusName_ = NodeStatusFileName(line41);
+           Say(label + ": line " + std::to_string(StatusFileLine) + " " + QuotedText(line41) +
+               " names " + AsWrittenAndMapped(statusName_, NameSource::DosFile));
+         });
 }
 
 void SetupCheck::NodeStatusFile() {
   const std::string label = Looked("node-status file", statusName_);
-  Attempt("node-status file", [&] {
+  looked_.back().reached = Attempt("node-status file", [&] {
     CheckNodeStatusFile(state_, statusName_, steps_);
     watch_ = OpenNodeStatusFile(state_, statusName_, node_, steps_);
     const NodeStatus& status = ReadNodeStatus(state_, *watch_, steps_);
@@ -373,7 +384,10 @@ SetupReport SetupCheck::Run() {
     }
   }
   for (const LookedAtFile& file : looked_) {
-    Say(HolderFinding(file.label, file.hostPath, file.shown));
+    // A look at a file that the check could not read through its share may never be answered.
+    Say(MayBeAsked(file) ? HolderFinding(file.label, file.hostPath, file.shown)
+                         : "holders: " + file.label + " " + file.shown +
+                               ": not asked, since the check could not read it");
   }
   for (std::string& line : MarksFindings()) Say(std::move(line));
   NodeRecordAge();

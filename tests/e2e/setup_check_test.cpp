@@ -234,32 +234,48 @@ TEST(SetupCheckLinuxEndToEndTest, LockFilesOfEndedProcessesAreCountedNotNamed) {
   for (const std::string& each : LinesOf(result.out)) EXPECT_LT(each.size(), 400u) << each;
 }
 
-// A share that has stopped answering before the check: the check is bounded as the wait is,
-// and ends as the wait ends, with the wait's own line as its cause.
+// A share that has stopped answering, before the check has looked at it and after a check has
+// (the kernel then still holds its names): the check is bounded as the wait is, asks the host
+// nothing more about the files it could not read there, and ends as the wait ends, with the
+// wait's own line as its cause.
 TEST(SetupCheckShareLinuxRealTimeEndToEndTest, AShareThatDoesNotAnswerEndsTheCheckAsTheWait) {
-  BbsFixture bbs;
-  testing::CachingShare share(bbs.Package().Dir() + "/pcb");
-  if (!share.Serving()) GTEST_SKIP() << "no share: " << share.WhyNot();
-  share.Stop();
-  const auto start = std::chrono::steady_clock::now();
-  const RunResult check = Check(bbs, 3, bbs.Environment());
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const RunResult wait =
-      RunBinary(VigilorRun({"/WaitDown:3:100"}, bbs.Environment(), bbs.Package().Dir()));
-  share.Resume();
-  // The exists test that gets no answer takes the file for missing, in the share's bound.
-  EXPECT_LT(seconds, 3.5 + 2) << check.out;
-  EXPECT_EQ(check.exitCode, 5) << check.out;
-  EXPECT_EQ(wait.exitCode, 5) << wait.out << wait.err;
-  const std::string cause = WithDir(
-      "DIR/pcb/node3/pcboard.dat not found: list DIR/pcb: no answer from fuse.cachingshare on "
-      "DIR/pcb (none before)",
-      bbs.Package().Dir());
-  const std::vector<std::string> lines = LinesOf(check.out);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(lines.back().starts_with("verdict: exit 5: " + cause + ": ")) << lines.back();
-  EXPECT_EQ(wait.err, "vigilor: " + cause + "\n");
+  for (const bool lookedAtBefore : {false, true}) {
+    SCOPED_TRACE(lookedAtBefore ? "looked at before" : "never looked at");
+    BbsFixture bbs;
+    testing::CachingShare share(bbs.Package().Dir() + "/pcb");
+    if (!share.Serving()) {
+      GTEST_SKIP() << "no share: " << share.WhyNot();
+    }
+    if (lookedAtBefore) {
+      EXPECT_EQ(Check(bbs, 3, bbs.Environment()).exitCode, 0);
+    }
+    share.Stop();
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult check = Check(bbs, 3, bbs.Environment());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const RunResult wait =
+        RunBinary(VigilorRun({"/WaitDown:3:100"}, bbs.Environment(), bbs.Package().Dir()));
+    share.Resume();
+    // The exists test that gets no answer takes the file for missing, in the share's bound.
+    EXPECT_LT(seconds, 3.5 + 2) << check.out;
+    EXPECT_EQ(check.exitCode, 5) << check.out;
+    EXPECT_EQ(wait.exitCode, 5) << wait.out << wait.err;
+    const std::string dir = bbs.Package().Dir();
+    const std::string cause = WithDir(
+        "DIR/pcb/node3/pcboard.dat not found: list DIR/pcb: no answer from fuse.cachingshare on "
+        "DIR/pcb (none before)",
+        dir);
+    const std::vector<std::string> lines = LinesOf(check.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().starts_with("verdict: exit 5: " + cause + ": ")) << lines.back();
+    // Its path is one too when the kernel still holds the share's names.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.starts_with("holders: PCBOARD.DAT ") &&
+             line.ends_with(": not asked, since the check could not read it");
+    })) << check.out;
+    EXPECT_EQ(wait.err, "vigilor: " + cause + "\n");
+  }
 }
 
 // No byte of the output acts on a terminal: every line ends with its line end, and nothing
