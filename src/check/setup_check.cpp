@@ -17,6 +17,7 @@
 #include "dos/dos_path.h"
 #include "dos/run_time_error.h"
 #include "dos/run_time_services.h"
+#include "errors/error_handler.h"
 #include "errors/opened_files.h"
 #include "host/host_error.h"
 #include "host/host_facts.h"
@@ -106,6 +107,7 @@ class SetupCheck {
   void NodeStatusFile();
   void NodeStatusLines(const NodeWatch& watch, const NodeStatus& status);
   void NodeRecordAge();
+  void ErrorLogPlaces(bool recordRead);
 
   void Say(std::string line) { lines_.push_back(std::move(line)); }
   // Runs a part of the check; a fault stops it, is said on the line of the file it concerns
@@ -371,13 +373,30 @@ void SetupCheck::NodeRecordAge() {
   Say(line);
 }
 
+// Where a wait's error would be logged: before the node's record in the root of the current
+// drive (the host's root where no mapped drive holds the working directory), after it in the
+// node's directory.
+void SetupCheck::ErrorLogPlaces(bool recordRead) {
+  const auto place = [&](const std::string& name) {
+    if (!name.starts_with('\\')) return AsWrittenAndMapped(name, NameSource::DosFile);
+    const std::string path = ErrorLogHostPath(name, environment());
+    const bool hostRoot = IsHostPath(path) && path.rfind('/') == 0;
+    return name + ", in the root of the current drive: " + SafeName(path) +
+           (hostRoot ? " (the host's root: no mapped drive holds the working directory)" : "");
+  };
+  Say("error log: before the node's record: " + place(ErrorLogNameFor({})));
+  if (recordRead) Say("error log: after it: " + place(ErrorLogName(state_)));
+}
+
 SetupReport SetupCheck::Run() {
   PackageDirectory();
   const bool options = Options();
   PackageTextAndSharing();
   const bool configured = NodeConfig();
   if (options) OptionsCheck();
-  if (configured && NodeRecord() && BbsConfig()) NodeStatusFile();
+  const bool recordRead = configured && NodeRecord();
+  if (recordRead && BbsConfig()) NodeStatusFile();
+  ErrorLogPlaces(recordRead);
   for (const LookedAtFile& file : looked_) {
     for (std::string& line : FileSystemFindings(file.label, file.hostPath, file.shown)) {
       Say(std::move(line));

@@ -9,6 +9,7 @@
 #include "dos/dos_path.h"
 #include "dos/files.h"
 #include "errors/opened_files.h"
+#include "host/host_paths.h"
 #include "host/safe_name.h"
 #include "state/program_state.h"
 #include "util/text_helpers.h"
@@ -34,17 +35,26 @@ void ResolveActiveUnit(ErrorState& errors) {
 }
 
 // The line of the error that ends the run, as the host's tools say it: its cause, then the
-// run-time error. An error of the run-time's own (a bad argument, say) has no cause to name.
+// run-time error, and where it was logged when that was outside the node's directory, where
+// nobody would look for it. An error of the run-time's own (a bad argument, say) has no cause
+// to name, and a line only for such a log.
 void NoteEndingError(ErrorState& errors, int errorNumber, const std::optional<ErrorCause>& cause) {
-  if (!cause) return;
-  errors.AddDiagnostic("vigilor: " + EndingErrorText(errorNumber, *cause));
+  const std::string logged =
+      errors.logOutsideNodeDir.empty() ? "" : ": logged in " + SafeName(errors.logOutsideNodeDir);
+  if (cause) {
+    errors.AddDiagnostic("vigilor: " + EndingErrorText(errorNumber, *cause) + logged);
+  } else if (!logged.empty()) {
+    errors.AddDiagnostic("vigilor: " + ErrorNumberText(errorNumber) + logged);
+  }
 }
 
 // The node directory as the log's name uses it: up to a NUL inside the field (a DOS name ends
 // there), then trimmed.
-std::string TrimmedNodeDir(const ProgramState& state) {
-  const std::string field = state.nodeConfig.NodeDir();
+std::string TrimmedNodeDir(const std::string& field) {
   return TrimText(std::string_view(field).substr(0, std::min(field.find('\0'), field.size())));
+}
+std::string TrimmedNodeDir(const ProgramState& state) {
+  return TrimmedNodeDir(state.nodeConfig.NodeDir());
 }
 
 // TOLVANE.ERR, appended on channel 5. An entry's lines are gathered and written in one
@@ -102,6 +112,10 @@ class ErrorLog {
       state_.services.files.WriteTextLine(ErrorLogChannel, std::exchange(pending_, {}));
     } catch (const RunTimeError& error) {
       Failed(error);
+      return;
+    }
+    if (TrimmedNodeDir(state_).size() <= BlankedNodeDirLength) {
+      state_.errors.logOutsideNodeDir = ErrorLogHostPath(name_, state_.services.environment);
     }
   }
 
@@ -351,7 +365,30 @@ std::string ErrorCodeText(const ProgramState& state) {
 }
 
 std::string ErrorLogName(const ProgramState& state) {
-  return AppendToDirectory(TrimmedNodeDir(state), OpenedFileOf(OpenedFileId::ErrorLog).name);
+  return ErrorLogNameFor(state.nodeConfig.NodeDir());
+}
+
+std::string ErrorLogNameFor(const std::string& nodeDirField) {
+  const std::string nodeDir = TrimmedNodeDir(nodeDirField);
+  // A blank NodeDir, or a bare drive, logs in the root of the current drive.
+  return AppendToDirectory(nodeDir.size() <= BlankedNodeDirLength ? "" : nodeDir,
+                           OpenedFileOf(OpenedFileId::ErrorLog).name);
+}
+
+std::string ErrorLogHostPath(const std::string& name, const Environment& environment) {
+  std::string path = name;
+  try {
+    const HostPath mapped = ToHostPath(name, environment);
+    if (mapped.outcome == PathOutcome::Mapped) path = mapped.path;
+  } catch (const RunTimeError&) {
+    // A directory on the way cannot be listed: the name as built says enough.
+  }
+  // Rooted on the current drive without its letter (Windows, whose names are the system's).
+  if (!IsHostPath(path) && path.starts_with('\\')) {
+    const std::string working = HostWorkingDirectory();
+    if (working.size() >= 2 && working[1] == ':') path.insert(0, working, 0, 2);
+  }
+  return path;
 }
 
 ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber) {

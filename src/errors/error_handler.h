@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "dos/environment.h"
 #include "dos/run_time_error.h"
 #include "state/endings.h"
 #include "state/error_state.h"
@@ -75,8 +76,15 @@ struct ReportTexts {
   std::string text2;
 };
 ReportTexts ReportTextsOf(const ProgramState& state, ErrorUnit unit, int errorNumber);
-// The log's DOS name: the trimmed NodeDir + "\TOLVANE.ERR" (a host path gets "/").
+// The log's DOS name: the trimmed NodeDir + "\TOLVANE.ERR" (a host path gets "/"); for a
+// blank or bare-drive NodeDir, "\TOLVANE.ERR" in the root of the current drive.
 std::string ErrorLogName(const ProgramState& state);
+// The same for a NodeDir field as the record holds it.
+std::string ErrorLogNameFor(const std::string& nodeDirField);
+// The host path that a log's DOS name stands for: "\TOLVANE.ERR" is the root of the current
+// drive ("/TOLVANE.ERR" where no mapped drive holds the working directory, "C:\TOLVANE.ERR" on
+// Windows).
+std::string ErrorLogHostPath(const std::string& name, const Environment& environment);
 
 // The fixed error frame, straight onto the screen over whatever is there.
 void DrawErrorBox(ProgramState& state);

@@ -58,6 +58,9 @@ struct ErrorState {
   // The lines for standard error once the terminal is restored, one per cause (a log that could
   // not be written, the error that ended the run, a file not found), without the last line end.
   std::string diagnostic;
+  // The host path of the log where an entry was written outside the node's directory (the root
+  // of the current drive, before the node's record is read): the ending's line names it.
+  std::string logOutsideNodeDir;
   // A cause met again (the log refused at each retry) is said once.
   void AddDiagnostic(const std::string& line) {
     if (("\n" + diagnostic + "\n").find("\n" + line + "\n") != std::string::npos) return;

@@ -582,6 +582,44 @@ TEST(ErrorHandlerRealTimeEndToEndTest, LogThatIsASecondNameOfAFileNotReadYetIsNe
   }
 }
 
+// A run started where no mapped drive holds the working directory logs an error before the
+// node's record is read in the root of the current drive, which is then the host's root: the
+// ending's line says so. After the record the log is the node directory's, and nothing more
+// is said. Each run's root is the test's own directory, so "/" is the test's tree.
+TEST(ErrorLogPlaceRealTimeEndToEndTest, ALogWrittenOutsideTheNodesDirectoryIsNamed) {
+  if (const std::string why = RootOfItsOwnWhyNot(); !why.empty()) GTEST_SKIP() << why;
+  PackageFixture beforeRecord;
+  beforeRecord.WriteConfiguredPackage({}, {"/pcb/node1"}, "pkg");
+  PackageFixture afterRecord;
+  afterRecord.WriteConfiguredPackage({}, {"/pcb/node1"}, "pkg");
+  afterRecord.WriteFile("pcb/node1/pcboard.dat", BbsConfigText("/pcb/usernet.xxx", 50));
+  const auto runIn = [](const PackageFixture& root, std::vector<std::string> environment) {
+    RunOptions options = VigilorRun({"/WaitDown:1:60"}, std::move(environment), "/");
+    options.environment.emplace_back("TOLVANE=/pkg");
+    options.rootDirectory = root.Dir();
+    options.timeoutSeconds = 60;
+    return std::make_unique<RunningBinary>(options);
+  };
+  const auto before = runIn(beforeRecord, RefusedReadEnvironment("/pkg/Tolvane.opt", 1, EIO));
+  const auto after = runIn(afterRecord, {});
+
+  const RunResult logged = before->Wait();
+  ASSERT_NE(logged.exitCode, 125) << "the run's own root could not be made";
+  EXPECT_EQ(logged.exitCode, 57) << logged.out;
+  EXPECT_EQ(logged.err,
+            "vigilor: read /pkg/Tolvane.opt: Input/output error (EIO): run-time error 57: logged "
+            "in /TOLVANE.ERR\n");
+  EXPECT_EQ(LogLines(ReadIfThere(beforeRecord.Path("TOLVANE.ERR"))),
+            Concat({Header(), {"Device i/o error", "  Error Code 0:66"}}));
+
+  const RunResult inNodeDir = after->Wait();
+  EXPECT_EQ(inNodeDir.exitCode, 62) << inNodeDir.out;
+  EXPECT_EQ(inNodeDir.err,
+            "vigilor: /pcb/node1/pcboard.dat ends after line 50: run-time error 62\n");
+  EXPECT_TRUE(afterRecord.Exists("pcb/node1/TOLVANE.ERR"));
+  EXPECT_FALSE(afterRecord.Exists("TOLVANE.ERR"));
+}
+
 // Ten runs that fail at once append to one log: each entry is one write, so none is torn.
 TEST(ErrorHandlerRealTimeEndToEndTest, EntriesOfRunsThatFailAtOnceStayWhole) {
   DosBbs bbs;

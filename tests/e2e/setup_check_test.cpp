@@ -71,6 +71,12 @@ TEST(SetupCheckLinuxEndToEndTest, GoodTreeHasEverySectionAndCouldStart) {
            "file system: node-status file " + status + ": ",
            "holders: Tolvane.cfg " + dir + "/Tolvane.cfg: sharing byte free",
            std::string("dosemu2 marks: looked in /tmp/dosemu2_sh"),
+           // Run where no mapped drive holds the working directory: an early error's log would
+           // land in the host's root.
+           std::string("error log: before the node's record: \\TOLVANE.ERR, in the root of the "
+                       "current drive: /TOLVANE.ERR (the host's root: no mapped drive holds the "
+                       "working directory)\n"),
+           "error log: after it: " + dir + "/pcb/node3/TOLVANE.ERR\n",
        }) {
     EXPECT_TRUE(Contains(result.out, finding)) << finding << "\n" << result.out;
   }
@@ -356,6 +362,22 @@ TEST(SetupCheckEndToEndTest, NamesFromOutsideAreQuotedAndForgeNoLine) {
         << result.out;
     const std::string finding = WithDir(c.finding, bbs.Package().Dir());
     EXPECT_TRUE(Contains(result.out, finding)) << finding << "\n" << result.out;
+  }
+}
+
+// Started in the package's directory on a mapped drive C, as a batch file is: an early error's
+// log would go to that drive's root, a later one to the node's directory.
+TEST(SetupCheckEndToEndTest, WhereAnErrorWouldBeLoggedAtEachStage) {
+  BbsFixture bbs;
+  bbs.Package().WriteNodeConfig({"C:\\PCB\\NODE1"});
+  const std::string dir = bbs.Package().Dir();
+  const RunResult result = Check(bbs, 1, {"TOLVANE=C:\\", "TOLVANE_DRIVES=C=" + dir});
+  for (const std::string& line :
+       {"error log: before the node's record: \\TOLVANE.ERR, in the root of the current drive: " +
+            dir + "/TOLVANE.ERR\n",
+        "error log: after it: \"C:\\PCB\\NODE1\\TOLVANE.ERR\" = " + dir +
+            "/pcb/node1/TOLVANE.ERR\n"}) {
+    EXPECT_TRUE(Contains(result.out, line)) << line << "\n" << result.out;
   }
 }
 

@@ -200,11 +200,15 @@ TEST_F(StartupRealTimeTest, NodeConfigurationIsNeverCreatedThroughALink) {
   package.WriteShippedText();
   const std::string link = package.Path("Tolvane.cfg");
   std::filesystem::create_symlink(workingTree.Path("made.cfg"), link);
-  const RunResult dangling = RunWithTolvane({"/WaitDown:1:10"});
+  // The working tree is drive C, so that the error's log lands in its root, not the host's.
+  const RunResult dangling = Run(
+      {"/WaitDown:1:10"}, {"TOLVANE=" + package.Dir(), "TOLVANE_DRIVES=C=" + workingTree.Dir()});
   EXPECT_EQ(dangling.exitCode, 75);
   EXPECT_NE(dangling.out.find("Path/file access error opening:"), std::string::npos)
       << dangling.out;
-  EXPECT_EQ(dangling.err, "vigilor: " + link + " is a symbolic link: run-time error 75\n");
+  EXPECT_EQ(dangling.err, "vigilor: " + link +
+                              " is a symbolic link: run-time error 75: logged in " +
+                              workingTree.Path("TOLVANE.ERR") + "\n");
   EXPECT_FALSE(workingTree.Exists("made.cfg"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
 
@@ -216,7 +220,10 @@ TEST_F(StartupRealTimeTest, NodeConfigurationIsNeverCreatedThroughALink) {
 
   std::filesystem::remove(link);
   std::filesystem::create_symlink("Tolvane.cfg", link);
-  EXPECT_EQ(RunWithTolvane({"/WaitDown:1:10"}).exitCode, 76);
+  EXPECT_EQ(
+      Run({"/WaitDown:1:10"}, {"TOLVANE=" + package.Dir(), "TOLVANE_DRIVES=C=" + workingTree.Dir()})
+          .exitCode,
+      76);
 }
 
 // The usage screen follows every start-up check; the package files are only read on the way.

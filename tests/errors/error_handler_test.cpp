@@ -505,7 +505,8 @@ TEST(ErrorLogAppendTest, AnEntryLandsAfterWhatAnotherRunAppendedSinceTheOpen) {
 }
 
 // A run in a test has a current drive of its own: an error before any node directory is known
-// logs in that drive's root, inside the test's tree, never in the host's root.
+// logs in that drive's root, inside the test's tree, never in the host's root, and the line on
+// standard error says where, since nobody would look for it there.
 TEST(ErrorHandlerLogPlace, ARunWithoutANodeDirectoryLogsInItsOwnCurrentDrive) {
   if (!testing::TreesAreHostPaths()) GTEST_SKIP() << "drive letters are the system's own here";
   FakeProgram run{{}};
@@ -515,7 +516,9 @@ TEST(ErrorHandlerLogPlace, ARunWithoutANodeDirectoryLogsInItsOwnCurrentDrive) {
   }),
             62);
   EXPECT_TRUE(run.currentDrive.Tree().Exists("TOLVANE.ERR"));
-  EXPECT_TRUE(run.state.errors.diagnostic.empty()) << run.state.errors.diagnostic;
+  EXPECT_EQ(run.state.errors.diagnostic,
+            "vigilor: run-time error 62 (input past end of file): logged in " +
+                run.currentDrive.Tree().Path("TOLVANE.ERR"));
 }
 
 // The current drive's root: drive C holds the working directory.
@@ -548,7 +551,9 @@ TEST_F(ErrorLogRootTest, BlankOrBareDriveNodeDirLogsInTheRootOfTheCurrentDrive) 
         << nodeDir;
     // Blanked for the rest of the run.
     EXPECT_EQ(state().nodeConfig.NodeDir(), std::string(50, ' '));
-    EXPECT_TRUE(state().errors.diagnostic.empty()) << state().errors.diagnostic;
+    EXPECT_EQ(
+        state().errors.diagnostic,
+        "vigilor: run-time error 72 (disk-media error): logged in " + DriveRoot() + "/TOLVANE.ERR");
   }
 }
 

@@ -6,13 +6,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -38,9 +41,44 @@ struct RunOptions {
   // NAME=value strings; the test's own environment is added first only when asked.
   std::vector<std::string> environment{};
   bool inheritEnvironment = false;
-  std::string workingDirectory{};  // empty: the test's own
+  std::string workingDirectory{};  // empty: the test's own; inside rootDirectory when that is set
   double timeoutSeconds = 30;
+  // Not empty: the program runs in a mount namespace of its own whose root is this directory
+  // (a tree of the test's), with the host's system directories and the build tree bound into
+  // it, so that what it writes at "/" lands in the test's tree. Needs root (CAP_SYS_ADMIN and
+  // CAP_SYS_CHROOT); RootOfItsOwnWhyNot says why not.
+  std::string rootDirectory{};
 };
+
+// The host's directories that a program run under a root of its own needs: its libraries, the
+// loader's cache, /dev and /proc, and the build tree (the program, the tests' preloads).
+inline std::vector<std::string> HostDirectoriesForOwnRoot() {
+  const std::string build =
+      std::filesystem::path(VIGILOR_BINARY).parent_path().parent_path().string();
+  return {"/usr", "/lib", "/lib64", "/bin", "/etc", "/dev", "/proc", build};
+}
+
+// Makes the mount points of a root of its own under root: a directory for each host directory
+// bound there, a link where the host has a link (/lib -> usr/lib).
+inline void PrepareOwnRoot(const std::string& root) {
+  for (const std::string& directory : HostDirectoriesForOwnRoot()) {
+    const std::filesystem::path inside = root + directory;
+    std::error_code ignored;
+    if (std::filesystem::is_symlink(directory)) {
+      if (!std::filesystem::exists(std::filesystem::symlink_status(inside))) {
+        std::filesystem::create_symlink(std::filesystem::read_symlink(directory), inside);
+      }
+    } else if (std::filesystem::is_directory(directory)) {
+      std::filesystem::create_directories(inside, ignored);
+    }
+  }
+}
+
+// Why a root of its own cannot be had here, or empty when it can.
+inline std::string RootOfItsOwnWhyNot() {
+  if (geteuid() != 0) return "a root of its own needs root (a mount namespace and chroot)";
+  return {};
+}
 
 struct RunResult {
   int exitCode = -1;  // -1 when the child ended by a signal
@@ -76,6 +114,17 @@ class RunningBinary {
     }
     const char* directory =
         options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+    // The binds of a root of its own, as paths made before fork.
+    std::vector<std::pair<std::string, std::string>> binds;
+    if (!options.rootDirectory.empty()) {
+      PrepareOwnRoot(options.rootDirectory);
+      for (const std::string& host : HostDirectoriesForOwnRoot()) {
+        if (!std::filesystem::is_symlink(host) && std::filesystem::is_directory(host)) {
+          binds.emplace_back(host, options.rootDirectory + host);
+        }
+      }
+    }
+    const char* root = options.rootDirectory.empty() ? nullptr : options.rootDirectory.c_str();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -84,6 +133,7 @@ class RunningBinary {
           dup2(errPipe[1], 2) < 0) {
         _exit(126);
       }
+      if (root != nullptr && !EnterOwnRoot(root, binds)) _exit(125);
       if (directory != nullptr && chdir(directory) != 0) _exit(126);
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
@@ -127,6 +177,20 @@ class RunningBinary {
   }
 
  private:
+  // In the child, between fork and exec: a mount namespace of its own, the binds, the root.
+  static bool EnterOwnRoot(const char* root,
+                           const std::vector<std::pair<std::string, std::string>>& binds) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return false;
+    }
+    for (const auto& [host, inside] : binds) {
+      if (mount(host.c_str(), inside.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+        return false;
+    }
+    return chroot(root) == 0 && chdir("/") == 0;
+  }
+
   static std::vector<char*> Pointers(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
     for (auto& text : strings) pointers.push_back(text.data());
