@@ -2,14 +2,14 @@
 // cells, colours, modes and tty settings are read back through tmux.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "support/temp_tree.h"
 #include "support/tmux_pane.h"
 
 namespace vigilor::testing {
@@ -68,11 +68,10 @@ TEST(TerminalTmuxTest, ProbeDrawsTakesAKeyAndLeavesTheTerminalUsable) {
 
 TEST(TerminalTmuxTest, RedrawsAfterAResizeAndSigtermRestoresTheTerminal) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
-  const std::filesystem::path pidFile = std::filesystem::temp_directory_path() /
-                                        ("vigilor-probe-" + std::to_string(getpid()) + ".pid");
-  std::filesystem::remove(pidFile);
+  const TempTree scratch;
+  const std::string pidFile = scratch.Path("probe.pid");
   TmuxPane pane;
-  pane.Type(Probe + " sleep " + pidFile.string() + "; echo EXIT=$?");
+  pane.Type(Probe + " sleep " + pidFile + "; echo EXIT=$?");
   ASSERT_NE(pane.WaitForRowStarting("PROBE READY"), 0);
   pid_t pid = 0;
   for (int attempt = 0; attempt < 100 && pid == 0; ++attempt) {
@@ -96,7 +95,6 @@ TEST(TerminalTmuxTest, RedrawsAfterAResizeAndSigtermRestoresTheTerminal) {
   EXPECT_EQ(pane.Row(20), "EXIT=143");
   EXPECT_EQ(pane.Screen().Glyphs(1), U"PROBE READY");  // the screen stays as drawn
   ExpectTerminalRestored(pane);
-  std::filesystem::remove(pidFile);
 }
 
 }  // namespace

@@ -19,8 +19,11 @@ done
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "Depends does not name libc6"
 dpkg-deb -f "$deb" Section | grep -qx utils || fail "Section is not utils"
 
-# Errors fail the test; warnings are shown for whoever reads the log.
-lintian --fail-on error --no-tag-display-limit "$deb" 2>/dev/null || fail "lintian reports errors"
+# Errors fail the test; warnings are shown for whoever reads the log. lintian leaves files of
+# its own in its temporary directory (mldbm-elf-*): that is the test's, so they go with it.
+mkdir "$work/lintian"
+TMPDIR=$work/lintian lintian --fail-on error --no-tag-display-limit "$deb" 2>/dev/null ||
+  fail "lintian reports errors"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
