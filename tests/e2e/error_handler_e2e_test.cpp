@@ -404,7 +404,8 @@ TEST(ErrorHandlerLinuxRealTimeEndToEndTest, FortyFailedRetriesSayWhyInThePlainOu
   EXPECT_EQ(result.err, "vigilor: " + bbs.Package().Dir() + "/Tolvane.cfg is held by process " +
                             std::to_string(lock.Pid()) +
                             " (dosemu2.bin) with a classic write lock on the share byte: "
-                            "run-time error 70\n");
+                            "run-time error 70: logged in " +
+                            bbs.Package().Dir() + "/TOLVANE.ERR\n");
   const std::vector<std::string> lines = LinesOf(result.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), std::string(27, ' ') + "Tried 40 Times.  Aborting.") << result.out;

@@ -331,6 +331,11 @@ TEST(SetupCheckEndToEndTest, NamesFromOutsideAreQuotedAndForgeNoLine) {
          bbs.Package().WriteFile("pcb/node1/pcboard.dat", BbsConfigText("C:\\US\x1b[5mER"));
        },
        5, "line 41 $'C:\\\\US\\e[5mER' names "},
+      {"NodeDirWithANul",
+       [](BbsFixture& bbs, auto&) {
+         bbs.Package().WriteNodeConfig({bbs.Package().Dir() + std::string("/pcb/node1\0JUNK", 15)});
+       },
+       0, "node 1: NodeDir $'DIR/pcb/node1\\x00JUNK' = "},
       {"OptionsAllZero",
        [](BbsFixture& bbs, auto&) {
          bbs.Package().WriteFile("Tolvane.opt", std::string(285, '\0'));
