@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/bbs_fixture.h"
 #include "support/run_binary.h"
+#include "support/since_masked.h"
 #include "support/tmux_pane.h"
 
 namespace vigilor::testing {
@@ -22,12 +22,6 @@ inline const std::string NodeSimulator = std::string(VIGILOR_TOOLS_DIR) + "/node
 // A text centred in 80 columns as the plain-mode screen shows it: trailing blanks cut.
 inline std::string CentredLine(const std::string& text) {
   return std::string((80 - text.size()) / 2, ' ') + text;
-}
-
-// Standard error with the time in the line of a wait whose limit ran out ("... unchanged since
-// 02:14") as HH:MM, since it is the clock's.
-inline std::string WithSinceMasked(const std::string& err) {
-  return std::regex_replace(err, std::regex("since [0-2][0-9]:[0-5][0-9]"), "since HH:MM");
 }
 
 // The built program, plain mode, on the fixture's package.

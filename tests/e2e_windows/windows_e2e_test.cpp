@@ -17,6 +17,7 @@
 #include "support/bbs_fixture.h"
 #include "support/change_later.h"
 #include "support/run_windows_program.h"
+#include "support/since_masked.h"
 
 namespace vigilor::testing {
 namespace {
@@ -399,10 +400,8 @@ TEST(WindowsWaitRealTimeTest, WaitUpThatRunsOutEndsWithTen) {
   EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
   EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait.")) << result.out;
   // The status of a fixture's node that is not up: not active, letter 0.
-  const std::string err = WithoutCarriageReturns(result.err);
-  const std::string start =
-      "vigilor: node 1 still down after 3 steps: status $'\\x00' unchanged since ";
-  EXPECT_TRUE(err.starts_with(start) && err.size() == start.size() + 6) << err;
+  EXPECT_EQ(WithSinceMasked(WithoutCarriageReturns(result.err)),
+            "vigilor: node 1 still down after 3 steps: status $'\\x00' unchanged since HH:MM\n");
   // Without a console the screen is in the system's OEM code page: the window's top-left
   // corner and border, in code page 437.
   if (GetOEMCP() == 437) {
@@ -435,7 +434,8 @@ TEST(WindowsSharingRealTimeTest, AHolderThatDeniesAllIsRetriedUntilItLetsGo) {
   // The conflict window took the error up and the wait carried on from the open, ending as it
   // would have: never a missing or damaged file, never error 70 itself.
   EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(WithSinceMasked(WithoutCarriageReturns(result.err)),
+            "vigilor: node 1 still down after 2 steps: status $'\\x00' unchanged since HH:MM\n");
   EXPECT_NE(result.out.find("Max time limit reached."), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("not found"), std::string::npos) << result.out;
   // A wait of 2 s that took two retries of 5 s each. (The log of the conflict goes to the root
@@ -512,7 +512,9 @@ TEST(WindowsSharingRealTimeTest, ALockedStatusFileIsRetriedUntilItIsUnlocked) {
   Release(status);
   const WindowsResult& result = run.Wait();
   EXPECT_EQ(result.exitCode, 10u) << result.out << result.err;
-  EXPECT_EQ(result.err, "");
+  // The status was read before the lock came, so the limit's line has it.
+  EXPECT_EQ(WithSinceMasked(WithoutCarriageReturns(result.err)),
+            "vigilor: node 1 still down after 4 steps: status $'\\x00' unchanged since HH:MM\n");
   EXPECT_EQ(LastLine(result), CentredLine("Max time limit reached.  Aborting wait.")) << result.out;
   const std::string logged = bbs.Package().ReadFile("pcb/node1/TOLVANE.ERR");
   EXPECT_NE(logged.find("  Tried 0 Times.  Aborting.\r\n"), std::string::npos) << logged;
