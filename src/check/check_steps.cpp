@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dos/dos_path.h"
+#include "dos/host_errors.h"
 #include "dos/run_time_error.h"
 #include "errors/error_handler.h"
 #include "errors/opened_files.h"
@@ -60,7 +61,8 @@ void CheckSteps::OpenFile(const OpenedFile& file, const std::string& name) {
         cause.call = HostCall::Open;
         cause.path = path.path;
         cause.finding = HostFinding::SymbolicLink;
-        throw RunTimeError(ErrorNumbers::PathFileAccessError, std::move(cause));
+        // Numbered by the one table, as the wait's refused create is.
+        throw RunTimeErrorOf(cause);
       }
       // Made empty, it holds nothing: the package reads as not configured.
       Stop({EndingOf(EndingId::NotConfigured).exitCode,
