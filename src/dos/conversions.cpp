@@ -1,6 +1,7 @@
 #include "dos/conversions.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -85,8 +86,13 @@ bool FitsFixed(const Digits& d) {
 }  // namespace
 
 std::string NumberText(std::int32_t value) {
+  // The sign place and at most ten digits: made in place, within the string's own room.
+  std::array<char, 12> text{};
   const std::int64_t wide = value;
-  return SignPlace(wide < 0).append(std::to_string(wide < 0 ? -wide : wide));
+  text[0] = wide < 0 ? '-' : ' ';
+  const auto end =
+      std::to_chars(text.data() + 1, text.data() + text.size(), wide < 0 ? -wide : wide).ptr;
+  return std::string(text.data(), end);
 }
 
 std::string NumberText(float value) {

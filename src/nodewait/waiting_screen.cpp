@@ -1,6 +1,7 @@
 #include "nodewait/waiting_screen.h"
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "dos/conversions.h"
@@ -41,8 +42,11 @@ void PrintAt(WindowToolkit& windows, const WindowText& item) {
 
 // Trimmed, cut to the field and centred in it.
 std::string NumberField(float value, int width) {
-  std::string text = TrimText(NumberText(value)).substr(0, width);
-  return CentreInWidth(text, width);
+  const std::string number = NumberText(value);
+  std::array<char, MaximumWidth> field{};
+  const auto size = static_cast<std::size_t>(width);
+  return std::string(
+      CentreInField(TrimmedView(number).substr(0, size), std::span(field).first(size)));
 }
 
 }  // namespace

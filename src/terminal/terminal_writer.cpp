@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "terminal/cp437.h"
 
@@ -29,34 +30,81 @@ bool Blinks(int attribute) {
   return (attribute & 0x80) != 0;
 }
 
-std::string Sequence(int count, char final) {
-  std::string text = "\x1b[";
-  if (count != 1) text += std::to_string(count);
-  text += final;
-  return text;
+// Cursor moves are weighed by their lengths and only the one chosen is written: a step's
+// moves then cost no strings of their own.
+int Digits(int value) {
+  int digits = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++digits;
+  }
+  return digits;
 }
 
-std::string AbsoluteMove(int row, int column) {
-  std::string text = "\x1b[";
-  if (row != 1 || column != 1) text += std::to_string(row);
-  if (column != 1) text.append(1, ';').append(std::to_string(column));
-  return text.append(1, 'H');
+void AppendNumber(std::string& out, int value) {
+  std::array<char, 12> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
-// From a known column on the same row; columnNow is Unknown when only the row is known.
-std::string HorizontalMove(int columnNow, int column) {
-  if (columnNow == column) return {};
-  std::string fromStart(1, '\r');
-  if (column != 1) fromStart.append(Sequence(column - 1, 'C'));
-  if (columnNow == 0) return fromStart;
-  const std::string relative =
-      column > columnNow ? Sequence(column - columnNow, 'C') : Sequence(columnNow - column, 'D');
-  return relative.size() <= fromStart.size() ? relative : fromStart;
+// "ESC [ count final", the count left out when it is 1.
+int SequenceLength(int count) {
+  return 3 + (count != 1 ? Digits(count) : 0);
 }
 
-const std::string& Shorter(const std::string& first, const std::string& second) {
-  return second.size() < first.size() ? second : first;
+void AppendSequence(std::string& out, int count, char final) {
+  out.append("\x1b[", 2);
+  if (count != 1) AppendNumber(out, count);
+  out.push_back(final);
 }
+
+int AbsoluteMoveLength(int row, int column) {
+  return 3 + (row != 1 || column != 1 ? Digits(row) : 0) + (column != 1 ? 1 + Digits(column) : 0);
+}
+
+void AppendAbsoluteMove(std::string& out, int row, int column) {
+  out.append("\x1b[", 2);
+  if (row != 1 || column != 1) AppendNumber(out, row);
+  if (column != 1) {
+    out.push_back(';');
+    AppendNumber(out, column);
+  }
+  out.push_back('H');
+}
+
+// A move along the row from a known column, or from an unknown one (Unknown) by way of the
+// row's start; the relative move wins a tie.
+struct HorizontalMove {
+  HorizontalMove(int columnNow, int column) : from(columnNow), to(column) {
+    if (from == to) return;
+    const int fromStart = 1 + (to != 1 ? SequenceLength(to - 1) : 0);
+    length = fromStart;
+    if (from == 0) return;
+    const int relative = SequenceLength(to > from ? to - from : from - to);
+    if (relative <= fromStart) {
+      relativeMove = true;
+      length = relative;
+    }
+  }
+  void AppendTo(std::string& out) const {
+    if (from == to) return;
+    if (relativeMove) {
+      if (to > from) {
+        AppendSequence(out, to - from, 'C');
+      } else {
+        AppendSequence(out, from - to, 'D');
+      }
+      return;
+    }
+    out.push_back('\r');
+    if (to != 1) AppendSequence(out, to - 1, 'C');
+  }
+
+  int from;
+  int to;
+  bool relativeMove = false;
+  int length = 0;
+};
 
 }  // namespace
 
@@ -107,42 +155,56 @@ void TerminalWriter::RenderInto(const ScreenBuffer& screen, std::string& out) {
 
 void TerminalWriter::MoveTo(std::string& out, const ScreenBuffer& screen, int row, int column) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
-  std::string best = AbsoluteMove(row, column);
+  const int absolute = AbsoluteMoveLength(row, column);
   if (cursorRow_ != Unknown) {
     const int rowsDown = row - cursorRow_;
-    std::string vertical;
-    int columnAfter = cursorColumn_;
-    if (rowsDown > 0 && rowsDown <= 2) {
-      // Line feeds move down without scrolling here: the target row is on the terminal.
-      vertical.assign(1, '\r').append(static_cast<std::size_t>(rowsDown), '\n');
-      columnAfter = 1;
-    } else if (rowsDown != 0) {
-      vertical = rowsDown > 0 ? Sequence(rowsDown, 'B') : Sequence(-rowsDown, 'A');
-    }
-    best = Shorter(best, vertical.append(HorizontalMove(columnAfter, column)));
+    // Line feeds move down without scrolling here: the target row is on the terminal.
+    const bool lineFeeds = rowsDown > 0 && rowsDown <= 2;
+    const int vertical = lineFeeds       ? 1 + rowsDown
+                         : rowsDown != 0 ? SequenceLength(rowsDown > 0 ? rowsDown : -rowsDown)
+                                         : 0;
+    const HorizontalMove horizontal(lineFeeds ? 1 : cursorColumn_, column);
+    const bool relative = vertical + horizontal.length < absolute;
+    const int best = relative ? vertical + horizontal.length : absolute;
     // On the same row, a short run of unchanged cells in the current colours can be written
     // again for fewer bytes than a move.
     if (rowsDown == 0 && cursorColumn_ != Unknown && column > cursorColumn_ &&
-        column - cursorColumn_ <= LongestRewrite) {
-      std::string rewrite;
+        column - cursorColumn_ <= LongestRewrite && RewriteFits(screen, row, column, best)) {
       for (int between = cursorColumn_; between < column; ++between) {
-        const Cell& cell = screen.At(row, between);
-        if (cell.attribute != attribute_) {
-          rewrite.clear();
-          break;
-        }
-        rewrite += Cp437Glyph(cell.character);
+        out += Cp437Glyph(screen.At(row, between).character);
       }
-      if (!rewrite.empty() && rewrite.size() < best.size()) {
-        out += rewrite;
-        cursorColumn_ = column;
-        return;
+      cursorColumn_ = column;
+      return;
+    }
+    if (relative) {
+      if (lineFeeds) {
+        out.push_back('\r');
+        out.append(static_cast<std::size_t>(rowsDown), '\n');
+      } else if (rowsDown != 0) {
+        AppendSequence(out, rowsDown > 0 ? rowsDown : -rowsDown, rowsDown > 0 ? 'B' : 'A');
       }
+      horizontal.AppendTo(out);
+      cursorRow_ = row;
+      cursorColumn_ = column;
+      return;
     }
   }
-  out += best;
+  AppendAbsoluteMove(out, row, column);
   cursorRow_ = row;
   cursorColumn_ = column;
+}
+
+// Whether the cells from the cursor up to column are all in the current colours and their
+// glyphs take fewer bytes than the move would.
+bool TerminalWriter::RewriteFits(const ScreenBuffer& screen, int row, int column,
+                                 int moveLength) const {
+  int length = 0;
+  for (int between = cursorColumn_; between < column; ++between) {
+    const Cell& cell = screen.At(row, between);
+    if (cell.attribute != attribute_) return false;
+    length += static_cast<int>(Cp437Glyph(cell.character).size());
+  }
+  return length < moveLength;
 }
 
 void TerminalWriter::SetAttribute(std::string& out, std::uint8_t attribute) {

@@ -31,6 +31,7 @@ class TerminalWriter {
   static constexpr int Unknown = 0;
 
   void MoveTo(std::string& out, const ScreenBuffer& screen, int row, int column);
+  bool RewriteFits(const ScreenBuffer& screen, int row, int column, int moveLength) const;
   void SetAttribute(std::string& out, std::uint8_t attribute);
   void Put(std::string& out, const Cell& cell, int row, int column);
 

@@ -90,6 +90,42 @@ TEST(TerminalWriterTest, SendsOnlyTheColourPartsThatDiffer) {
   }
 }
 
+// Each move is the shortest of an absolute one, line feeds, a relative one, one from the row's
+// start, or the unchanged cells rewritten; the absolute move wins a tie against the others.
+TEST(TerminalWriterTest, MovesTakeTheShortestForm) {
+  struct Move {
+    int fromRow, fromColumn, row, column;
+    std::string expected;  // the bytes for an X written at row, column
+  };
+  const std::vector<Move> moves = {
+      {5, 10, 5, 40, "\x1b[30CX"},      // right along the row
+      {5, 40, 5, 10, "\x1b[30DX"},      // left: the relative move wins the tie with "\r\x1b[9C"
+      {5, 40, 5, 2, "\r\x1b[CX"},       // from the row's start
+      {5, 40, 5, 1, "\rX"},
+      {5, 10, 6, 10, "\r\n\x1b[9CX"},  // a line feed, then along the row
+      {2, 10, 20, 10, "\x1b[18BX"},     // down, in the same column
+      {20, 10, 3, 10, "\x1b[17AX"},     // up
+      {20, 10, 1, 1, "\x1b[HX"},        // home
+      {20, 10, 12, 70, "\x1b[12;70HX"},  // absolute: shorter than "\x1b[8A\x1b[60C"
+      {5, 10, 5, 13, "   X"},           // three blanks in the current colours, for a move of four
+      {7, 10, 7, 13, "\x1b[3CX"},        // not over a cell in other colours
+  };
+  for (const Move& move : moves) {
+    SCOPED_TRACE(std::to_string(move.fromRow) + "," + std::to_string(move.fromColumn) + " to " +
+                 std::to_string(move.row) + "," + std::to_string(move.column));
+    ScreenBuffer screen;
+    screen.At(7, 11) = Cell{' ', 0x1F};
+    TerminalWriter writer(ScreenRows, ScreenColumns);
+    screen.cursorRow = move.fromRow;
+    screen.cursorColumn = move.fromColumn;
+    writer.Render(screen);
+    screen.At(move.row, move.column) = Cell{'X', DefaultAttribute};
+    screen.cursorRow = move.row;
+    screen.cursorColumn = move.column + 1;
+    EXPECT_EQ(writer.Render(screen), move.expected);
+  }
+}
+
 // Random edits rendered one after another must keep the terminal equal to the buffer,
 // on a full-size terminal and on a smaller one that shows only part of the screen.
 TEST(TerminalWriterTest, RandomUpdatesKeepTheTerminalInStep) {
