@@ -98,16 +98,16 @@ TEST(TerminalWriterTest, MovesTakeTheShortestForm) {
     std::string expected;  // the bytes for an X written at row, column
   };
   const std::vector<Move> moves = {
-      {5, 10, 5, 40, "\x1b[30CX"},      // right along the row
-      {5, 40, 5, 10, "\x1b[30DX"},      // left: the relative move wins the tie with "\r\x1b[9C"
-      {5, 40, 5, 2, "\r\x1b[CX"},       // from the row's start
+      {5, 10, 5, 40, "\x1b[30CX"},  // right along the row
+      {5, 40, 5, 10, "\x1b[30DX"},  // left: the relative move wins the tie with "\r\x1b[9C"
+      {5, 40, 5, 2, "\r\x1b[CX"},   // from the row's start
       {5, 40, 5, 1, "\rX"},
-      {5, 10, 6, 10, "\r\n\x1b[9CX"},  // a line feed, then along the row
-      {2, 10, 20, 10, "\x1b[18BX"},     // down, in the same column
-      {20, 10, 3, 10, "\x1b[17AX"},     // up
-      {20, 10, 1, 1, "\x1b[HX"},        // home
+      {5, 10, 6, 10, "\r\n\x1b[9CX"},    // a line feed, then along the row
+      {2, 10, 20, 10, "\x1b[18BX"},      // down, in the same column
+      {20, 10, 3, 10, "\x1b[17AX"},      // up
+      {20, 10, 1, 1, "\x1b[HX"},         // home
       {20, 10, 12, 70, "\x1b[12;70HX"},  // absolute: shorter than "\x1b[8A\x1b[60C"
-      {5, 10, 5, 13, "   X"},           // three blanks in the current colours, for a move of four
+      {5, 10, 5, 13, "   X"},            // three blanks in the current colours, for a move of four
       {7, 10, 7, 13, "\x1b[3CX"},        // not over a cell in other colours
   };
   for (const Move& move : moves) {
