@@ -16,6 +16,8 @@ namespace {
 constexpr int WaitingWindow = 1;
 constexpr int CounterWidth = 9;
 constexpr int MaximumWidth = 10;
+// Both number fields are made in room for the wider.
+static_assert(CounterWidth <= MaximumWidth);
 
 struct WindowText {
   int row;

@@ -155,41 +155,42 @@ void TerminalWriter::RenderInto(const ScreenBuffer& screen, std::string& out) {
 
 void TerminalWriter::MoveTo(std::string& out, const ScreenBuffer& screen, int row, int column) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
-  const int absolute = AbsoluteMoveLength(row, column);
-  if (cursorRow_ != Unknown) {
-    const int rowsDown = row - cursorRow_;
-    // Line feeds move down without scrolling here: the target row is on the terminal.
-    const bool lineFeeds = rowsDown > 0 && rowsDown <= 2;
-    const int vertical = lineFeeds       ? 1 + rowsDown
-                         : rowsDown != 0 ? SequenceLength(rowsDown > 0 ? rowsDown : -rowsDown)
-                                         : 0;
-    const HorizontalMove horizontal(lineFeeds ? 1 : cursorColumn_, column);
-    const bool relative = vertical + horizontal.length < absolute;
-    const int best = relative ? vertical + horizontal.length : absolute;
-    // On the same row, a short run of unchanged cells in the current colours can be written
-    // again for fewer bytes than a move.
-    if (rowsDown == 0 && cursorColumn_ != Unknown && column > cursorColumn_ &&
-        column - cursorColumn_ <= LongestRewrite && RewriteFits(screen, row, column, best)) {
-      for (int between = cursorColumn_; between < column; ++between) {
-        out += Cp437Glyph(screen.At(row, between).character);
-      }
-      cursorColumn_ = column;
-      return;
-    }
-    if (relative) {
-      if (lineFeeds) {
-        out.push_back('\r');
-        out.append(static_cast<std::size_t>(rowsDown), '\n');
-      } else if (rowsDown != 0) {
-        AppendSequence(out, rowsDown > 0 ? rowsDown : -rowsDown, rowsDown > 0 ? 'B' : 'A');
-      }
-      horizontal.AppendTo(out);
-      cursorRow_ = row;
-      cursorColumn_ = column;
-      return;
-    }
+  if (cursorRow_ == Unknown) {
+    AppendAbsoluteMove(out, row, column);
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    return;
   }
-  AppendAbsoluteMove(out, row, column);
+  const int rowsDown = row - cursorRow_;
+  const int rowsMoved = rowsDown > 0 ? rowsDown : -rowsDown;
+  // Line feeds move down without scrolling here: the target row is on the terminal.
+  const bool lineFeeds = rowsDown > 0 && rowsDown <= 2;
+  const int vertical = lineFeeds ? 1 + rowsDown : rowsDown != 0 ? SequenceLength(rowsMoved) : 0;
+  const HorizontalMove horizontal(lineFeeds ? 1 : cursorColumn_, column);
+  const int absolute = AbsoluteMoveLength(row, column);
+  const bool relative = vertical + horizontal.length < absolute;
+  // On the same row, a short run of unchanged cells in the current colours can be written
+  // again for fewer bytes than a move.
+  if (rowsDown == 0 && cursorColumn_ != Unknown && column > cursorColumn_ &&
+      column - cursorColumn_ <= LongestRewrite &&
+      RewriteFits(screen, row, column, relative ? vertical + horizontal.length : absolute)) {
+    for (int between = cursorColumn_; between < column; ++between) {
+      out += Cp437Glyph(screen.At(row, between).character);
+    }
+    cursorColumn_ = column;
+    return;
+  }
+  if (!relative) {
+    AppendAbsoluteMove(out, row, column);
+  } else {
+    if (lineFeeds) {
+      out.push_back('\r');
+      out.append(static_cast<std::size_t>(rowsDown), '\n');
+    } else if (rowsDown != 0) {
+      AppendSequence(out, rowsMoved, rowsDown > 0 ? 'B' : 'A');
+    }
+    horizontal.AppendTo(out);
+  }
   cursorRow_ = row;
   cursorColumn_ = column;
 }
